@@ -1,0 +1,17 @@
+# Compiler options for the project's own targets, linked PRIVATE so that they never reach others.
+add_library(pairfold_options INTERFACE)
+target_compile_options(pairfold_options INTERFACE
+  -Wall -Wextra -Wpedantic
+  -Wshadow            # a local hiding another is a bug waiting here
+  -Wconversion        # catches a silent long double -> double narrowing, the commonest exactness bug
+  -Wsign-conversion
+  -Wold-style-cast
+  -Wnon-virtual-dtor
+)
+target_compile_definitions(pairfold_options INTERFACE PAIRFOLD_VERSION="${PROJECT_VERSION}")
+
+if(PAIRFOLD_SANITIZE)
+  # Applied globally so that every object, tests included, is instrumented alike.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

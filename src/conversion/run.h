@@ -1,0 +1,43 @@
+// The conversion run: the whole work of the program, in the current working directory.
+//
+// How the pieces meet. run_conversion reads the three limit texts (read_decimal), opens the catalogue
+// and the intermediate file, then for each catalogue line: LineReader gives the line, RecordReader
+// takes it apart into a Record, build_output_line turns that into the output text, and the filter
+// decides whether it is written. Nothing is shared between the stages beyond what they hand on, and
+// nothing outlives the run. Failures are pairfold::Failure exceptions (failure.h).
+#pragma once
+
+#include <string>
+
+namespace pairfold {
+
+inline constexpr const char* catalogue_name = "SAC_DSTARS.txt";
+inline constexpr const char* intermediate_name = "dbl.sup";
+
+struct RunInputs {
+    std::string separation_limit = "2.3";  // arcseconds; texts exactly as typed, UTF-8
+    std::string primary_limit = "9";
+    std::string secondary_limit = "9";
+    bool sort = false;  // the filter switch
+};
+
+// Converts "SAC_DSTARS.txt" into "dbl.sup", then renames that to the final name, which it returns:
+// "Pairfold.sup" with the filter off, "Pairfold_<sep>s_<m1>x<m2>.sup" with it on, each limit text as
+// given up to its first byte 0.
+//
+// With the filter on, a record is written when its separation is at least the separation limit and
+// both magnitude values are at most their limits. The limits are read on every run, filter on or off.
+//
+// Throws Failure at the first fault and does no later step: a bad limit text touches no file; a
+// catalogue that cannot be opened creates no "dbl.sup"; once "dbl.sup" is open every line written
+// before the fault is in it when this returns; the final name is touched only by the last step, one
+// atomic rename, whose failure is reported too. A record's failure carries its line number.
+//
+// Streams: one line in and one line out at a time, through fixed buffers; memory does not grow with
+// the catalogue.
+std::string run_conversion(const RunInputs& inputs);
+
+// The result's name for these inputs.
+std::string final_name(const RunInputs& inputs);
+
+}  // namespace pairfold

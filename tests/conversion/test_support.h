@@ -1,0 +1,62 @@
+// Shared helpers for the conversion tests: catalogue lines built by field, scratch folders, files.
+#pragma once
+
+#include "line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace pairfold::test {
+
+// The fields of one catalogue record, each placed at its columns (padded or cut to the width).
+// Columns that a record does not read are filled with `filler` so that an off-by-one shows.
+struct RecordFields {
+    std::string name = "ABC 12";
+    std::string ra_hours = "05";
+    std::string ra_minutes = "35.2";
+    std::string dec_degrees = "-05";
+    std::string dec_minutes = "23";
+    std::string pair_label = "AB";
+    std::string second_designation = "XYZ 345";
+    std::string primary = "5.1";
+    std::string secondary = "8.4";
+    std::string separation = "12.5";
+    std::string position_angle = "123";
+    std::string notes = "WIDE PAIR";
+    std::string sao = "987";
+    char filler = '|';
+};
+
+// A 168-column record line for these fields (no line end).
+std::string record_line(const RecordFields& fields);
+
+// A Line as the reader would hand it on for this text (no line end in it).
+Line make_line(std::string_view text);
+
+// Gtest assertion: two texts are byte-identical; on failure names the first differing column.
+::testing::AssertionResult same_text(std::string_view expected, std::string_view actual);
+
+// A fresh temporary folder that is the current directory for the object's life.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string previous_;
+    std::string path_;
+};
+
+void write_file(const std::string& name, std::string_view bytes);
+std::string read_file(const std::string& name);
+bool file_exists(const std::string& name);
+
+// The catalogue header used by the tests (any text would do: it is thrown away).
+inline constexpr std::string_view header = "|CON|NAME           |R.A.   |DEC.  |COMP|...";
+
+}  // namespace pairfold::test
