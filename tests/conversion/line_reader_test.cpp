@@ -1,0 +1,146 @@
+// Reading catalogue lines: line ends, lone carriage returns, byte 26, long lines, buffer edges.
+#include "failure.h"
+#include "line_reader.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pairfold {
+namespace {
+
+using test::ScratchDir;
+using test::write_file;
+
+struct ReadLine {
+    std::string text;  // the first 168 columns, trailing blanks dropped
+    bool blank;
+};
+
+// Reads a file the way the run does: a first line, then one more line while the input is not at its end.
+std::vector<ReadLine> read_all(std::string_view bytes)
+{
+    ScratchDir dir;
+    write_file("input", bytes);
+    const int fd = ::open("input", O_RDONLY);
+    EXPECT_GE(fd, 0);
+    LineReader reader(fd);
+    std::vector<ReadLine> lines;
+    Line line;
+    do {
+        reader.read_line(line);
+        std::string text(line.text, Line::columns);
+        text.erase(text.find_last_not_of(' ') + 1);
+        lines.push_back({text, line.blank});
+    } while (!reader.at_end());
+    ::close(fd);
+    return lines;
+}
+
+std::vector<std::string> texts(const std::vector<ReadLine>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        out.push_back(l.text);
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReader, EndsLinesAtLineFeedsAndCarriageReturnLineFeeds)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"line feeds", "a\nb\n", {"a", "b"}},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"no line end at the end", "a\nb", {"a", "b"}},
+        {"lone CR is dropped and joins", "a\rb\nc", {"ab", "c"}},
+        {"CR CR LF: the first CR is lone", "a\r\r\nb", {"a", "b"}},
+        {"CR at the very end", "a\nb\r", {"a", "b"}},
+        {"second line end makes an empty line", "a\nb\n\n", {"a", "b", ""}},
+        {"empty file: one empty line", "", {""}},
+        {"byte 26 ends the input", std::string("a\nb\x1a\nc\n"), {"a", "b"}},
+        {"byte 26 at a line start", std::string("a\n\x1a" "b\n"), {"a"}},
+        {"byte 26 first", std::string("\x1a" "a\n"), {""}},
+        {"bytes 0 and above 127 kept", std::string("a\0b\xe9\xff\n", 6), {std::string("a\0b\xe9\xff", 5)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(read_all(c.bytes)), c.lines);
+    }
+}
+
+TEST(LineReader, KeepsTheFirst168ColumnsOfALongLineAndPadsShortOnes)
+{
+    std::string longest(100000, 'x');
+    longest[167] = 'y';
+    longest[168] = 'z';  // column 169: not kept
+    const auto lines = read_all(longest + "\nshort\n");
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].text, std::string(167, 'x') + "y");
+    EXPECT_EQ(lines[1].text, "short");
+    EXPECT_FALSE(lines[1].blank);
+}
+
+TEST(LineReader, BlankMeansTheWholeLineEvenPastColumn168)
+{
+    const auto lines = read_all("   \n \r \n" + std::string(300, ' ') + "x\n\t\n");
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_TRUE(lines[0].blank);
+    EXPECT_TRUE(lines[1].blank) << "a dropped carriage return leaves a blank line blank";
+    EXPECT_FALSE(lines[2].blank) << "a character after column 168 makes the line not blank";
+    EXPECT_EQ(lines[2].text, "");
+    EXPECT_FALSE(lines[3].blank) << "a tab is not a blank";
+}
+
+TEST(LineReader, ReadsAcrossItsBufferEdges)
+{
+    // Lines of 100 columns cross the 64 KiB buffer edge at varying points; a CR LF split by the edge
+    // and a byte 26 directly after it are the cases that matter.
+    std::string bytes;
+    Lines expected;
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = std::to_string(i);
+        text.resize(100, static_cast<char>('a' + i % 26));
+        bytes += text + "\r\n";
+        expected.push_back(text);
+    }
+    EXPECT_EQ(texts(read_all(bytes)), expected);
+
+    std::string split(65535, 'q');
+    split += "\r\nnext\n";  // the CR is the buffer's last byte, the LF the next buffer's first
+    const auto lines = read_all(split);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[1].text, "next");
+
+    std::string marked(65536, 'q');
+    marked[65535] = '\n';
+    marked += "\x1a" "after";
+    EXPECT_EQ(read_all(marked).size(), 1U) << "byte 26 as the first byte of a buffer still ends the input";
+}
+
+TEST(LineReader, AFailedReadIsAFileFailure)
+{
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    LineReader reader(fd);
+    Line line;
+    try {
+        reader.read_line(line);
+        ADD_FAILURE() << "reading a folder must fail";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "File access denied");  // EISDIR
+    }
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace pairfold
