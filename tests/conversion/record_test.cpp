@@ -15,18 +15,20 @@ using test::make_line;
 using test::record_line;
 using test::RecordFields;
 
-Record take_one(const RecordFields& fields)
-{
+// One record taken apart by a fresh reader; the record's texts point into the line and the reader,
+// so all three live together.
+struct OneRecord {
+    explicit OneRecord(const RecordFields& fields) : line(make_line(record_line(fields))), record(reader.take_apart(line)) {}
+    Line line;
     RecordReader reader;
-    const Line line = make_line(record_line(fields));
-    return reader.take_apart(line);
-}
+    const Record& record;
+};
 
 // The failure message of taking this record apart, or "" when it does not fail.
 std::string failure_of(const RecordFields& fields)
 {
     try {
-        take_one(fields);
+        OneRecord one(fields);
     } catch (const Failure& failure) {
         return failure.message();
     }
@@ -49,7 +51,8 @@ TEST(RecordReader, TakesFieldsAsRawBlankFreeOrRightTrimmed)
     f.position_angle = " 9 ";
     f.notes = "  Two  spaces, a comma";
     f.sao = " 12 34";
-    const Record r = take_one(f);
+    const OneRecord one(f);
+    const Record& r = one.record;
     EXPECT_EQ(r.name, "STF60AB");
     EXPECT_EQ(r.ra_hours, " 5");
     EXPECT_EQ(r.ra_minutes, "35  ");
@@ -74,7 +77,8 @@ TEST(RecordReader, BlankFieldsGiveTheirPlaceholders)
     RecordFields f;
     f.pair_label = f.second_designation = f.secondary = f.separation = "";
     f.position_angle = f.notes = f.sao = "";
-    const Record r = take_one(f);
+    const OneRecord one(f);
+    const Record& r = one.record;
     EXPECT_EQ(r.pair_label, "");
     EXPECT_EQ(r.second_designation, "");
     EXPECT_EQ(r.secondary_text, "_");
@@ -117,7 +121,8 @@ TEST(RecordReader, NormalisesMagnitudes)
         RecordFields f;
         f.primary = c.primary;
         f.secondary = c.secondary;
-        const Record r = take_one(f);
+        const OneRecord one(f);
+    const Record& r = one.record;
         EXPECT_EQ(r.primary_text, c.primary_text);
         EXPECT_EQ(r.secondary_text, c.secondary_text);
         EXPECT_EQ(r.primary_value, c.primary_value);
@@ -130,29 +135,31 @@ TEST(RecordReader, ABlankPrimaryTakesTheRememberedText)
 {
     RecordReader reader;
     RecordFields f;
-    const auto take = [&](const char* primary, const char* secondary = "8.4") {
+    Line line;
+    const auto take = [&](const char* primary, const char* secondary = "8.4") -> const Record& {
         f.primary = primary;
         f.secondary = secondary;
-        return reader.take_apart(make_line(record_line(f)));
+        line = make_line(record_line(f));
+        return reader.take_apart(line);
     };
 
     take("Var.");
-    Record r = take("", "9.1");
+    const Record& r = take("", "9.1");
     EXPECT_EQ(r.primary_text, "var");
     EXPECT_TRUE(r.variable) << "the remembered text is treated as if it stood in the field";
     EXPECT_EQ(r.primary_value, 15);
 
     take("2v");
-    r = take("");
+    take("");
     EXPECT_EQ(r.primary_text, "2") << "the text remembered is the one before the \"2v\" rule";
     EXPECT_FALSE(r.variable);
 
     take("7.5", "var");  // the record's mark does not carry over
-    r = take("");
+    take("");
     EXPECT_EQ(r.primary_text, "7.5");
     EXPECT_FALSE(r.variable);
 
-    r = take("");
+    take("");
     EXPECT_EQ(r.primary_text, "7.5") << "two blank records in a row keep the same text";
 }
 
@@ -239,9 +246,10 @@ TEST(RecordReader, AMissingColumnReadsAsABlank)
     // A line that ends after the right-ascension minutes: everything later reads as blank.
     RecordReader reader;
     RecordFields f;
-    reader.take_apart(make_line(record_line(f)));  // remembers 5.1
-    const std::string full = record_line(f);
-    const Record r = reader.take_apart(make_line(full.substr(0, 28)));
+    const Line full = make_line(record_line(f));
+    reader.take_apart(full);  // remembers 5.1
+    const Line cut = make_line(record_line(f).substr(0, 28));
+    const Record& r = reader.take_apart(cut);
     EXPECT_EQ(r.ra_minutes, "35.2");
     EXPECT_EQ(r.dec_degrees, "   ");
     EXPECT_EQ(r.primary_text, "5.1");
