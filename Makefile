@@ -1,10 +1,11 @@
 # Set-up, build and the two everyday commands. Each target installs what it needs on Debian 12.
-#   make run    build, then convert the bundled sample catalogue in a scratch folder
-#   make check  build, then run every test
+#   make run       build, then open the window on a copy of the bundled sample catalogue
+#   make check     build, then run every test (the window's tests headless)
+#   make headless  build, then drive the window under Xvfb and leave screenshots
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run check clean
+.PHONY: all setup configure build run check headless clean
 
 all: build
 
@@ -22,6 +23,10 @@ run: build
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+headless: build
+	tools/setup-debian --x11
+	tools/run-headless $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

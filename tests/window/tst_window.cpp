@@ -1,0 +1,478 @@
+// The window driven as a user drives it: defaults and geometry, Sort, the keyboard, Start, the error
+// box; then the application title and the icon. Each test gets a fresh window in a fresh folder.
+#include "Unit1.h"
+#include "application.h"
+#include "failure_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controlsStartWithTheirDesignedDefaults_data();
+    void controlsStartWithTheirDesignedDefaults();
+    void windowHasItsDesignedFrame();
+    void sortEnablesTheBoxesAndKeepsTheirTexts();
+    void tabMovesInTabOrderSkippingDisabledBoxes_data();
+    void tabMovesInTabOrderSkippingDisabledBoxes();
+    void tabIntoABoxSelectsItsText();
+    void arrowsMoveTheFocusOnStartAndSort_data();
+    void arrowsMoveTheFocusOnStartAndSort();
+    void keysOnStart_data();
+    void keysOnStart();
+    void enterRightAfterStartConverts();
+    void startUsesTheTextsAsTyped();
+    void failuresReachTheDisplayWithTheirFullStop_data();
+    void failuresReachTheDisplayWithTheirFullStop();
+    void theErrorBoxIsModalCriticalWithOneButton();
+    void titleFromTheProgramFile_data();
+    void titleFromTheProgramFile();
+    void iconIsTheDesignedPicture();
+
+private:
+    // Presses a key on whatever has the focus, as the keyboard would.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QWidget* control(const QString& name) const;
+    void writeCatalogue(const QByteArray& records = {});
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString previousFolder_;
+    std::unique_ptr<TForm1> form_;
+};
+
+namespace {
+const QByteArray header = "|CON|NAME           |R.A.   |DEC.  |COMP|OTHER NAMES|\n";
+
+// One catalogue record: name, magnitudes and separation placed at their columns.
+QByteArray record(const QByteArray& primary, const QByteArray& secondary, const QByteArray& separation,
+                  char tenths = '2')
+{
+    QByteArray line(168, ' ');
+    line.replace(5, 5, "PFD 1");
+    line.replace(21, 2, "05");
+    line.replace(24, 4, QByteArray("35.") + tenths);
+    line.replace(29, 3, "-05");
+    line.replace(33, 2, "23");
+    line.replace(68, primary.size(), primary);
+    line.replace(73, secondary.size(), secondary);
+    line.replace(78, separation.size(), separation);
+    return line + "\n";
+}
+}  // namespace
+
+void WindowTest::initTestCase()
+{
+    QApplication::setApplicationName(QStringLiteral("Pairfold"));
+}
+
+void WindowTest::init()
+{
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    previousFolder_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder_->path()));
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void WindowTest::cleanup()
+{
+    form_.reset();
+    QDir::setCurrent(previousFolder_);
+    folder_.reset();
+}
+
+void WindowTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target != nullptr);
+    QTest::keyClick(target, key, modifiers);
+}
+
+QWidget* WindowTest::control(const QString& name) const
+{
+    return form_->findChild<QWidget*>(name);
+}
+
+void WindowTest::writeCatalogue(const QByteArray& records)
+{
+    QFile file(QStringLiteral("SAC_DSTARS.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(header + (records.isEmpty() ? record("5.1", "8.4", "12.5") : records));
+}
+
+void WindowTest::controlsStartWithTheirDesignedDefaults_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("CheckBox1") << "CheckBox1" << "QCheckBox" << QRect(40, 8, 49, 17) << "Sort" << true;
+    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(8, 32, 24, 13) << "Sep\"" << true;
+    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(40, 32, 121, 21) << "2.3" << false;
+    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(16, 64, 14, 13) << "m1" << true;
+    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(40, 64, 121, 21) << "9" << false;
+    QTest::newRow("Label3") << "Label3" << "QLabel" << QRect(16, 88, 14, 13) << "m2" << true;
+    QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(40, 88, 121, 21) << "9" << false;
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(40, 120, 121, 25) << "Start" << true;
+}
+
+void WindowTest::controlsStartWithTheirDesignedDefaults()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+
+    if (form_->scale() != 1.0)
+        QSKIP("the system font's text height is not 13 pixels: the layout is scaled");
+    QWidget* w = control(name);
+    QVERIFY(w != nullptr);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
+    QCOMPARE(w->isEnabled(), enabled);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A label keeps its place and height, and is widened only when its caption needs more room.
+        QCOMPARE(w->pos(), geometry.topLeft());
+        QCOMPARE(w->height(), geometry.height());
+        QVERIFY(w->width() >= geometry.width());
+        QVERIFY(w->width() >= label->sizeHint().width());
+        QVERIFY(w->geometry().right() < 40);  // never under the boxes
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    } else {
+        QCOMPARE(w->geometry(), geometry);
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            QCOMPARE(edit->text(), text);
+        else
+            QCOMPARE(qobject_cast<QAbstractButton*>(w)->text(), text);
+    }
+    QCOMPARE(w->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(w->font().pointSize(), 8);
+}
+
+void WindowTest::windowHasItsDesignedFrame()
+{
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Pairfold"));
+    QCOMPARE(form_->pos(), QPoint(201, 167));
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());
+    if (form_->scale() == 1.0)
+        QCOMPARE(form_->size(), QSize(170, 156));
+    else
+        QCOMPARE(form_->size(), QSize(qRound(170 * form_->scale()), qRound(156 * form_->scale())));
+    const Qt::WindowFlags flags = form_->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QCOMPARE(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
+    QVERIFY(form_->autoFillBackground());
+    QCOMPARE(QApplication::focusWidget(), control("Button1"));
+    QVERIFY(!form_->CheckBox1->isChecked());
+}
+
+void WindowTest::sortEnablesTheBoxesAndKeepsTheirTexts()
+{
+    QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
+    QVERIFY(form_->CheckBox1->isChecked());
+    for (QLineEdit* edit : {form_->Edit1, form_->Edit2, form_->Edit3})
+        QVERIFY(edit->isEnabled());
+
+    form_->Edit2->selectAll();
+    QTest::keyClicks(form_->Edit2, "7.5");
+    press(Qt::Key_Space);  // the focus is still on Sort after the click: Space unchecks it
+    QCOMPARE(QApplication::focusWidget(), form_->CheckBox1);
+    QVERIFY(!form_->CheckBox1->isChecked());
+    for (QLineEdit* edit : {form_->Edit1, form_->Edit2, form_->Edit3})
+        QVERIFY(!edit->isEnabled());
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("2.3"));
+    QCOMPARE(form_->Edit2->text(), QStringLiteral("7.5"));
+    QCOMPARE(form_->Edit3->text(), QStringLiteral("9"));
+
+    // A disabled box takes no typing.
+    QTest::keyClicks(form_->Edit3, "1");
+    QCOMPARE(form_->Edit3->text(), QStringLiteral("9"));
+}
+
+void WindowTest::tabMovesInTabOrderSkippingDisabledBoxes_data()
+{
+    QTest::addColumn<bool>("sort");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("visited");
+    QTest::newRow("Sort off, Tab") << false << false << QStringList{"CheckBox1", "Button1", "CheckBox1"};
+    QTest::newRow("Sort off, Shift+Tab") << false << true << QStringList{"CheckBox1", "Button1"};
+    QTest::newRow("Sort on, Tab") << true << false
+                                  << QStringList{"Edit1", "Edit2", "Edit3", "CheckBox1", "Button1"};
+    QTest::newRow("Sort on, Shift+Tab") << true << true
+                                        << QStringList{"CheckBox1", "Edit3", "Edit2", "Edit1", "Button1"};
+}
+
+void WindowTest::tabMovesInTabOrderSkippingDisabledBoxes()
+{
+    QFETCH(bool, sort);
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, visited);
+    form_->CheckBox1->setChecked(sort);
+    form_->Button1->setFocus();
+    for (const QString& name : visited) {
+        if (backwards)
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+}
+
+void WindowTest::tabIntoABoxSelectsItsText()
+{
+    form_->CheckBox1->setChecked(true);
+    form_->Edit1->setText(QStringLiteral("12.75"));
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+    QCOMPARE(form_->Edit1->selectedText(), QStringLiteral("12.75"));
+    QTest::keyClicks(form_->Edit1, "3");  // typing replaces the selection
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("3"));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Tab);
+    QCOMPARE(form_->Edit1->selectedText(), QStringLiteral("3"));
+}
+
+void WindowTest::arrowsMoveTheFocusOnStartAndSort_data()
+{
+    QTest::addColumn<bool>("sort");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    const struct {
+        bool sort;
+        const char* from;
+        Qt::Key key;
+        const char* to;
+        const char* row;
+    } rows[] = {
+        {true, "Button1", Qt::Key_Right, "Edit1", "Start, right, forwards"},
+        {true, "Button1", Qt::Key_Down, "Edit1", "Start, down, forwards"},
+        {true, "Button1", Qt::Key_Left, "CheckBox1", "Start, left, backwards"},
+        {true, "Button1", Qt::Key_Up, "CheckBox1", "Start, up, backwards"},
+        {true, "CheckBox1", Qt::Key_Right, "Button1", "Sort, right, forwards"},
+        {true, "CheckBox1", Qt::Key_Down, "Button1", "Sort, down, forwards"},
+        {true, "CheckBox1", Qt::Key_Left, "Edit3", "Sort, left, backwards"},
+        {true, "CheckBox1", Qt::Key_Up, "Edit3", "Sort, up, backwards"},
+        {false, "CheckBox1", Qt::Key_Up, "Button1", "Sort, up, disabled boxes skipped"},
+        {false, "Button1", Qt::Key_Down, "CheckBox1", "Start, down, disabled boxes skipped"},
+        {true, "Edit2", Qt::Key_Down, "Edit2", "a box keeps its arrows"},
+        {true, "Edit2", Qt::Key_Left, "Edit2", "a box keeps its arrows, left"},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.row) << r.sort << r.from << int(r.key) << r.to;
+}
+
+void WindowTest::arrowsMoveTheFocusOnStartAndSort()
+{
+    QFETCH(bool, sort);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    form_->CheckBox1->setChecked(sort);
+    control(from)->setFocus();
+    press(Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    QCOMPARE(form_->CheckBox1->isChecked(), sort);  // an arrow does not toggle Sort
+}
+
+void WindowTest::keysOnStart_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("Return on Start") << int(Qt::Key_Return) << "Button1" << 1;
+    QTest::newRow("keypad Enter on Start") << int(Qt::Key_Enter) << "Button1" << 1;
+    QTest::newRow("Space on Start") << int(Qt::Key_Space) << "Button1" << 1;
+    QTest::newRow("Escape on Start") << int(Qt::Key_Escape) << "Button1" << 0;
+    QTest::newRow("Return on Sort") << int(Qt::Key_Return) << "CheckBox1" << 0;
+    QTest::newRow("Return in a box") << int(Qt::Key_Return) << "Edit1" << 0;
+    QTest::newRow("Escape in a box") << int(Qt::Key_Escape) << "Edit1" << 0;
+}
+
+void WindowTest::keysOnStart()
+{
+    QFETCH(int, key);
+    QFETCH(QString, on);
+    QFETCH(int, runs);
+    // No catalogue here: every run fails at once with "File not found", which counts the runs.
+    QSignalSpy failures(form_.get(), &TForm1::runFailed);
+    form_->CheckBox1->setChecked(true);
+    control(on)->setFocus();
+    press(Qt::Key(key));
+    QCOMPARE(failures.count(), runs);
+    if (runs == 1)
+        QCOMPARE(failures.at(0).at(0).toString(), QStringLiteral("File not found."));
+}
+
+void WindowTest::enterRightAfterStartConverts()
+{
+    writeCatalogue();
+    QSignalSpy failures(form_.get(), &TForm1::runFailed);
+    press(Qt::Key_Return);
+    QCOMPARE(failures.count(), 0);
+    QFile result(QStringLiteral("Pairfold.sup"));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("05,35.2,0,-05,23,0,51,PFD1/,Double/_12.5\"_mag_5.1x8.4_PA_,-98\r\n"));
+}
+
+void WindowTest::startUsesTheTextsAsTyped()
+{
+    writeCatalogue(record("5.1", "8.4", "12.5") + record("9.4", "8.4", "12.5"));
+    QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
+    for (QLineEdit* edit : {form_->Edit1, form_->Edit2, form_->Edit3})
+        edit->clear();
+    QTest::keyClicks(form_->Edit1, " 1");
+    QTest::keyClicks(form_->Edit2, "9.4");
+    QTest::keyClicks(form_->Edit3, "8.4");
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QFile result(QStringLiteral("Pairfold_ 1s_9.4x8.4.sup"));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll().count('\n'), 2);
+
+    // A text left in a box that Sort then disabled is still read.
+    QSignalSpy failures(form_.get(), &TForm1::runFailed);
+    form_->Edit3->setText(QStringLiteral("9 m"));
+    QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
+    QVERIFY(!form_->Edit3->isEnabled());
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(0).toString(), QStringLiteral("'9 m' is not a valid floating point value."));
+}
+
+void WindowTest::failuresReachTheDisplayWithTheirFullStop_data()
+{
+    QTest::addColumn<QString>("separation");
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty Edit1") << "" << QByteArray() << "'' is not a valid floating point value.";
+    QTest::newRow("comma") << "2,3" << QByteArray() << "'2,3' is not a valid floating point value.";
+    QTest::newRow("Unicode comes back as typed")
+        << QString::fromUtf8("2.3\xe2\x80\xb3") << QByteArray()
+        << QString::fromUtf8("'2.3\xe2\x80\xb3' is not a valid floating point value.");
+    QTest::newRow("overflow") << "1E400" << QByteArray() << "Floating point overflow.";
+    QTest::newRow("a catalogue byte above 127 is Latin-1")
+        << "2.3" << record("5.1", "8.4", "12.5", '\xb0') << QString::fromUtf8("'\xc2\xb0' is not a valid integer value.");
+    QTest::newRow("tenths out of range") << "2.3" << record("9E99", "8.4", "12.5")
+                                         << "Invalid floating point operation.";
+}
+
+void WindowTest::failuresReachTheDisplayWithTheirFullStop()
+{
+    QFETCH(QString, separation);
+    QFETCH(QByteArray, records);
+    QFETCH(QString, shown);
+    writeCatalogue(records);
+    QSignalSpy failures(form_.get(), &TForm1::runFailed);
+    form_->Edit1->setText(separation);  // a disabled box: read all the same
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(0).toString(), shown);
+}
+
+void WindowTest::theErrorBoxIsModalCriticalWithOneButton()
+{
+    connect(form_.get(), &TForm1::runFailed, &showFailureBox);
+    struct Seen {
+        bool shown = false;
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        Qt::WindowModality modality = Qt::NonModal;
+    } seen;
+    QTimer::singleShot(0, this, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seen = {true, box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()), box->windowModality()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    form_->CheckBox1->setChecked(true);
+    form_->Edit2->setText(QString());
+    form_->Button1->setFocus();
+    press(Qt::Key_Return);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, QStringLiteral("Pairfold"));
+    QCOMPARE(seen.text, QStringLiteral("'' is not a valid floating point value."));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, 1);
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+
+    // After OK the window is as it was, and the next Start runs afresh.
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(form_->CheckBox1->isChecked());
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("2.3"));
+    QCOMPARE(form_->Edit2->text(), QString());
+    writeCatalogue();
+    form_->Edit2->setText(QStringLiteral("9"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QVERIFY(QFile::exists(QStringLiteral("Pairfold_2.3s_9x9.sup")));
+}
+
+void WindowTest::titleFromTheProgramFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the program") << "/usr/bin/Pairfold" << "Pairfold";
+    QTest::newRow("several full stops") << "MyTool.Stars.exe" << "Mytool";
+    QTest::newRow("all capitals") << "/opt/PAIRFOLD" << "Pairfold";
+    QTest::newRow("first character kept small") << "pairFold" << "pairfold";
+    QTest::newRow("dots in the folder do not count") << "/home/a.b/Tool" << "Tool";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("/x/\xc3\x89TOILE.bin") << QString::fromUtf8("\xc3\x89toile");
+    QTest::newRow("starts with a full stop") << "/x/.hidden" << "";
+    QTest::newRow("one character") << "Q" << "Q";
+    QTest::newRow("at most 255 characters") << QString(300, QLatin1Char('A')) << "A" + QString(254, QLatin1Char('a'));
+}
+
+void WindowTest::titleFromTheProgramFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QCOMPARE(applicationTitleFrom(file), title);
+}
+
+void WindowTest::iconIsTheDesignedPicture()
+{
+    const QImage image = iconImage();
+    QCOMPARE(image.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            QCOMPARE(qAlpha(image.pixel(x, y)), 255);
+    QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(15, 0), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(0, 15), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(6, 6), QColor(255, 255, 0));    // the large yellow disc, upper left
+    QCOMPARE(image.pixelColor(12, 12), QColor(255, 0, 0));    // the small red disc, lower right
+    QCOMPARE(image.pixelColor(13, 3), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(3, 13), QColor(Qt::black));
+    QVERIFY(!applicationIcon().isNull());
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
