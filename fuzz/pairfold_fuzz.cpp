@@ -1,0 +1,77 @@
+// Fuzz target: arbitrary bytes through the number reader (both paths must agree) and, read as a
+// catalogue, through line reading, taking records apart and building their lines. Relies on the
+// sanitizers for memory and undefined-behaviour faults; aborts on a disagreement.
+#include "decimal.h"
+#include "failure.h"
+#include "line_reader.h"
+#include "output_line.h"
+#include "record.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+void check_number_paths(std::string_view text)
+{
+    double fast = 0;
+    double exact = 0;
+    const pairfold::DecimalStatus a = pairfold::read_decimal(text, fast);
+    const pairfold::DecimalStatus b = pairfold::read_decimal_exact(text, exact);
+    if (a != b || (a == pairfold::DecimalStatus::Ok && std::memcmp(&fast, &exact, sizeof fast) != 0)) {
+        std::fprintf(stderr, "number paths disagree on \"%.*s\": %d %a / %d %a\n", static_cast<int>(text.size()),
+                     text.data(), static_cast<int>(a), fast, static_cast<int>(b), exact);
+        std::abort();
+    }
+}
+
+void convert_records(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::memfd_create("catalogue", 0);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+
+    pairfold::LineReader reader(fd);
+    pairfold::RecordReader records;
+    pairfold::Line line;
+    std::string out;
+    reader.read_line(line);  // the header
+    do {
+        reader.read_line(line);
+        if (line.blank)
+            continue;
+        try {
+            pairfold::build_output_line(records.take_apart(line), out);
+        } catch (const pairfold::Failure&) {
+            break;  // a bad field ends a run: the normal outcome for most inputs
+        }
+        if (out.size() < 4 || out.compare(out.size() - 4, 4, ",-98") != 0)
+            std::abort();
+    } while (!reader.at_end());
+    ::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    check_number_paths(bytes.substr(0, bytes.find('\n')));
+    convert_records(data, size);
+    return 0;
+}
