@@ -121,8 +121,8 @@ void BM_TakeApartAndBuildLine(benchmark::State& state)
     for (const auto& r : s.records) {
         pairfold::Line line;
         const std::size_t n = std::min(r.size(), pairfold::Line::columns);
-        std::memcpy(line.text, r.data(), n);
-        std::memset(line.text + n, ' ', pairfold::Line::columns - n);
+        std::memcpy(line.storage, r.data(), n);
+        std::memset(line.storage + n, ' ', pairfold::Line::columns - n);
         line.blank = false;
         lines.push_back(line);
         bytes += static_cast<std::int64_t>(r.size() + 2);

@@ -14,18 +14,27 @@ namespace {
 constexpr char line_feed = '\n';
 constexpr char carriage_return = '\r';
 constexpr char end_of_file_mark = 26;
+
+bool is_blank_or_cr(char c) { return c == ' ' || c == carriage_return; }
 }  // namespace
 
 LineReader::LineReader(int fd) : fd_(fd), buffer_(new char[buffer_size]) {}
 
+// Reads the next piece of input. A byte 26 in it cuts the input there once and for all.
 bool LineReader::fill()
 {
+    if (marked_)
+        return false;
     for (;;) {
         const ssize_t got = ::read(fd_, buffer_.get(), buffer_size);
         if (got > 0) {
             pos_ = 0;
             len_ = static_cast<std::size_t>(got);
-            return true;
+            if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, len_)) {
+                len_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+                marked_ = true;
+            }
+            return len_ > 0;
         }
         if (got == 0)
             return false;
@@ -38,36 +47,43 @@ bool LineReader::at_end()
 {
     if (!ended_ && pos_ == len_ && !fill())
         ended_ = true;
-    if (!ended_ && buffer_[pos_] == end_of_file_mark)
-        ended_ = true;
     return ended_;
 }
 
-// Adds one piece of a line (no line feed, no byte 26 in it), dropping its carriage returns and keeping
-// only what fits in the line's columns.
+// Adds one piece of a line (no line feed in it) to the line's own storage, dropping its carriage
+// returns and keeping only what fits in the line's columns.
 void LineReader::append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const
 {
     if (line.blank)
-        line.blank = std::all_of(bytes, bytes + n, [](char c) { return c == ' ' || c == carriage_return; });
-    const std::size_t room = Line::columns - size;
-    if (room == 0)
-        return;
-    if (std::memchr(bytes, carriage_return, n) == nullptr) {
-        const std::size_t take = std::min(n, room);
-        std::memcpy(line.text + size, bytes, take);
-        size += take;
-        return;
-    }
+        line.blank = std::all_of(bytes, bytes + n, is_blank_or_cr);
     for (std::size_t i = 0; i < n && size < Line::columns; ++i) {
         if (bytes[i] != carriage_return)
-            line.text[size++] = bytes[i];
+            line.storage[size++] = bytes[i];
     }
 }
 
 void LineReader::read_line(Line& line)
 {
-    std::size_t size = 0;
     line.blank = true;
+    if (!ended_ && (pos_ < len_ || fill())) {
+        // The common case: the whole line is in the buffer and its first 168 columns hold no
+        // carriage return, so the line is read where it stands.
+        const char* start = buffer_.get() + pos_;
+        const std::size_t available = len_ - pos_;
+        if (const auto* feed = static_cast<const char*>(std::memchr(start, line_feed, available))) {
+            const auto n = static_cast<std::size_t>(feed - start);
+            if (n >= Line::columns && std::memchr(start, carriage_return, Line::columns) == nullptr) {
+                line.text = start;
+                line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
+                pos_ += n + 1;
+                return;
+            }
+        }
+    }
+
+    // Otherwise piece by piece into the line's own storage, across buffer refills.
+    std::size_t size = 0;
+    line.text = line.storage;
     while (!ended_) {
         if (pos_ == len_ && !fill()) {
             ended_ = true;
@@ -76,12 +92,7 @@ void LineReader::read_line(Line& line)
         const char* piece = buffer_.get() + pos_;
         const std::size_t available = len_ - pos_;
         const auto* feed = static_cast<const char*>(std::memchr(piece, line_feed, available));
-        std::size_t n = feed != nullptr ? static_cast<std::size_t>(feed - piece) : available;
-        if (const auto* mark = static_cast<const char*>(std::memchr(piece, end_of_file_mark, n))) {
-            n = static_cast<std::size_t>(mark - piece);
-            ended_ = true;  // stop in front of the mark; nothing after it is read
-            feed = nullptr;
-        }
+        const std::size_t n = feed != nullptr ? static_cast<std::size_t>(feed - piece) : available;
         append(line, size, piece, n);
         pos_ += n;
         if (feed != nullptr) {
@@ -89,7 +100,7 @@ void LineReader::read_line(Line& line)
             break;
         }
     }
-    std::memset(line.text + size, ' ', Line::columns - size);
+    std::memset(line.storage + size, ' ', Line::columns - size);
 }
 
 }  // namespace pairfold

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -13,26 +15,59 @@ namespace {
 constexpr double tenth = 0.1;  // F: the double nearest 0.1, slightly above it
 constexpr long double two_to_63 = 9223372036854775808.0L;
 constexpr std::int64_t plain_limit = 1'000'000'000'000'000;  // 10^15
+
+// Appends bytes at `p`, returning the new end. Most pieces are a few bytes long, where a call to
+// memcpy costs more than the copy: up to 16 bytes are copied as two overlapping words (of 8, 4 or 1
+// bytes) that stay within the piece; constant pieces are copied with their size known.
+char* put(char* p, std::string_view s)
+{
+    const char* from = s.data();
+    const std::size_t n = s.size();
+    if (n > 16) {
+        std::memcpy(p, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + n - 4, &tail, 4);
+    } else if (n != 0) {
+        p[0] = from[0];
+        p[n / 2] = from[n / 2];
+        p[n - 1] = from[n - 1];
+    }
+    return p + n;
+}
+template <std::size_t N>
+char* put(char* p, const char (&literal)[N])
+{
+    std::memcpy(p, literal, N - 1);
+    return p + N - 1;
+}
 }  // namespace
 
 std::int64_t magnitude_tenths(double value)
 {
     const long double q = static_cast<long double>(value) / static_cast<long double>(tenth);
-    const long double n = std::nearbyint(q);  // the default rounding: nearest, ties to even
+    const long double n = std::rint(q);  // the default rounding: nearest, ties to even
     if (!(n >= -two_to_63 && n < two_to_63))
         throw Failure::invalid_operation();
     return static_cast<std::int64_t>(n);
 }
 
-void append_magnitude_figure(std::string& out, std::int64_t tenths)
+char* write_magnitude_figure(char* out, std::int64_t tenths)
 {
-    char digits[40];
-    if (tenths > -plain_limit && tenths < plain_limit) {
-        const auto end = std::to_chars(digits, digits + sizeof digits, tenths).ptr;
-        out.append(digits, end);
-        return;
-    }
+    if (tenths > -plain_limit && tenths < plain_limit)
+        return std::to_chars(out, out + 20, tenths).ptr;
+
     // n * F * 10 lies within one unit of its 15th digit of n, so this is n to 15 significant digits.
+    char digits[40];
     const long double product = static_cast<long double>(tenths) * static_cast<long double>(tenth) * 10.0L;
     const auto end = std::to_chars(digits, digits + sizeof digits, product, std::chars_format::scientific, 14).ptr;
     const std::string_view text(digits, static_cast<std::size_t>(end - digits));  // like "1.00000000000000e+18"
@@ -41,36 +76,65 @@ void append_magnitude_figure(std::string& out, std::int64_t tenths)
     mantissa = mantissa.substr(0, mantissa.find_last_not_of('0') + 1);
     if (mantissa.back() == '.')
         mantissa.remove_suffix(1);
-    std::string_view exponent = text.substr(e + 1);
-    if (exponent.front() == '+')
+    std::string_view exponent = text.substr(e + 1);  // "+15" to "+18": |n| is below 2^63
+    while (exponent.front() == '+' || exponent.front() == '0')
         exponent.remove_prefix(1);
-    out.append(mantissa);
-    out += 'E';
-    out.append(exponent.substr(exponent.find_first_not_of('0')));
+    out = put(out, mantissa);
+    *out++ = 'E';
+    return put(out, exponent);
 }
 
-void build_output_line(const Record& r, std::string& out)
+void append_magnitude_figure(std::string& out, std::int64_t tenths)
 {
-    out.clear();
-    out.append(r.ra_hours).append(",").append(r.ra_minutes).append(",0,");
-    out.append(r.dec_degrees).append(",").append(r.dec_minutes).append(",0,");
-    if (r.variable)
-        out.append("var");
-    else
-        append_magnitude_figure(out, r.primary_tenths);
-    out.append(",").append(r.name).append("/").append(r.second_designation);
+    char figure[20];
+    out.append(figure, write_magnitude_figure(figure, tenths));
+}
 
-    out.append(",Double/_");
-    if (!r.pair_label.empty())
-        out.append(r.pair_label).append("=");
-    out.append(r.separation_text).append("\"_mag_");
-    out.append(r.primary_text).append("x").append(r.secondary_text);
-    out.append("_PA").append(r.position_angle);
-    if (!r.sao.empty())
-        out.append("_SAO").append(r.sao);
-    if (!r.notes.empty())
-        out.append("_").append(r.notes);
-    out.append(",-98");
+std::size_t build_output_line(const Record& r, char* const out)
+{
+    char* p = out;
+    p = put(p, r.ra_hours);
+    *p++ = ',';
+    p = put(p, r.ra_minutes);
+    p = put(p, ",0,");
+    p = put(p, r.dec_degrees);
+    *p++ = ',';
+    p = put(p, r.dec_minutes);
+    p = put(p, ",0,");
+    p = r.variable ? put(p, "var") : write_magnitude_figure(p, r.primary_tenths);
+    *p++ = ',';
+    p = put(p, r.name);
+    *p++ = '/';
+    p = put(p, r.second_designation);
+
+    p = put(p, ",Double/_");
+    if (!r.pair_label.empty()) {
+        p = put(p, r.pair_label);
+        *p++ = '=';
+    }
+    p = put(p, r.separation_text);
+    p = put(p, "\"_mag_");
+    p = put(p, r.primary_text);
+    *p++ = 'x';
+    p = put(p, r.secondary_text);
+    p = put(p, "_PA");
+    p = put(p, r.position_angle);
+    if (!r.sao.empty()) {
+        p = put(p, "_SAO");
+        p = put(p, r.sao);
+    }
+    if (!r.notes.empty()) {
+        *p++ = '_';
+        p = put(p, r.notes);
+    }
+    p = put(p, ",-98");
+    return static_cast<std::size_t>(p - out);
+}
+
+void build_output_line(const Record& record, std::string& out)
+{
+    char line[max_output_line];
+    out.assign(line, build_output_line(record, line));
 }
 
 }  // namespace pairfold

@@ -4,34 +4,55 @@
 #include "failure.h"
 #include "output_line.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace pairfold {
 
 namespace {
 
-// The characters of a column range with every blank removed wherever it stands.
+// The characters of a column range with every blank removed wherever it stands. Mostly a field
+// holds no blank between its first and last characters, and the result is read where it stands in
+// the line; otherwise its characters are gathered into `scratch`.
 template <std::size_t N>
-void take_blank_free(const Line& line, std::size_t first, SmallText<N>& into)
+std::string_view blank_free(const Line& line, std::size_t first, SmallText<N>& scratch)
 {
-    char kept[N];
-    std::size_t n = 0;
-    for (const char c : line.columns_of(first, first + N - 1)) {
-        if (c != ' ')
-            kept[n++] = c;
+    const char* begin = line.text + first - 1;
+    const char* end = begin + N;
+    while (begin != end && *begin == ' ')
+        ++begin;
+    while (end != begin && end[-1] == ' ')
+        --end;
+    for (const char* p = begin; p != end; ++p) {
+        if (*p == ' ') {
+            scratch.gather_non_blanks(begin, end);
+            return scratch.view();
+        }
     }
-    into.assign({kept, n});
+    return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 // The characters of a column range up to and including its last one that is not a blank.
 std::string_view right_trimmed(std::string_view field)
 {
-    const std::size_t last = field.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : field.substr(0, last + 1);
+    // Eight blanks at a time first: a field is often blank or mostly so.
+    constexpr std::uint64_t eight_blanks = 0x2020202020202020;
+    std::size_t n = field.size();
+    for (std::uint64_t word = 0; n >= 8; n -= 8) {
+        std::memcpy(&word, field.data() + n - 8, 8);
+        if (word != eight_blanks)
+            break;
+    }
+    while (n != 0 && field[n - 1] == ' ')
+        --n;
+    return field.substr(0, n);
 }
 
 bool is_variable_form(std::string_view s)
 {
+    if (s.empty() || (s[0] != 'v' && s[0] != 'V'))
+        return false;  // the quick answer for every magnitude that is a number
     return s == "var." || s == "Var." || s == "VAR." || s == "var" || s == "Var" || s == "VAR";
 }
 
@@ -60,12 +81,11 @@ const Record& RecordReader::take_apart(const Line& line)
 
     // 1. Primary magnitude: a blank field takes the remembered text, which is kept before the
     //    variable-form and "2v" rules change it.
-    take_blank_free(line, 69, primary_);
-    if (primary_.empty())
-        primary_ = remembered_primary_;
+    r.primary_text = blank_free(line, 69, primary_);
+    if (r.primary_text.empty())
+        r.primary_text = remembered_primary_.view();
     else
-        remembered_primary_ = primary_;
-    r.primary_text = primary_.view();
+        remembered_primary_.assign(r.primary_text);
     if (is_variable_form(r.primary_text)) {
         r.primary_text = "var";
         r.variable = true;
@@ -76,8 +96,9 @@ const Record& RecordReader::take_apart(const Line& line)
                                                                        : read_field(r.primary_text);
 
     // 2. Secondary magnitude (no "2v" rule here); its value is read now, which is also its check.
-    take_blank_free(line, 74, secondary_);
-    r.secondary_text = secondary_.empty() ? std::string_view("_") : secondary_.view();
+    r.secondary_text = blank_free(line, 74, secondary_);
+    if (r.secondary_text.empty())
+        r.secondary_text = "_";
     if (is_variable_form(r.secondary_text)) {
         r.secondary_text = "var";
         r.variable = true;
@@ -94,20 +115,19 @@ const Record& RecordReader::take_apart(const Line& line)
         throw Failure::not_integer(std::string(1, tenths_digit), TextOrigin::Catalogue);
 
     // 5. Designations and separation.
-    take_blank_free(line, 6, name_);
-    r.name = name_.view();
+    r.name = blank_free(line, 6, name_);
     r.second_designation = right_trimmed(line.columns_of(42, 67));
-    take_blank_free(line, 37, pair_label_);
-    r.pair_label = pair_label_.view();
-    take_blank_free(line, 79, separation_);
-    r.separation_text = separation_.empty() ? std::string_view("_") : separation_.view();
+    r.pair_label = blank_free(line, 37, pair_label_);
+    r.separation_text = blank_free(line, 79, separation_);
+    if (r.separation_text.empty())
+        r.separation_text = "_";
     r.separation_value = r.separation_text == "_" ? 0.0 : read_field(r.separation_text);
 
     // 6. The rest cannot fail.
-    take_blank_free(line, 85, position_angle_);
-    r.position_angle = position_angle_.empty() ? std::string_view("_") : position_angle_.view();
-    take_blank_free(line, 163, sao_);
-    r.sao = sao_.view();
+    r.position_angle = blank_free(line, 85, position_angle_);
+    if (r.position_angle.empty())
+        r.position_angle = "_";
+    r.sao = blank_free(line, 163, sao_);
     r.notes = right_trimmed(line.columns_of(89, 149));
 
     r.ra_hours = line.columns_of(22, 23);

@@ -18,6 +18,15 @@ public:
         for (std::size_t i = 0; i < size_; ++i)
             bytes_[i] = s[i];
     }
+    // The bytes from first to last that are not blanks.
+    void gather_non_blanks(const char* first, const char* last)
+    {
+        size_ = 0;
+        for (; first != last && size_ < N; ++first) {
+            bytes_[size_] = *first;
+            size_ += *first != ' ' ? 1 : 0;
+        }
+    }
     std::string_view view() const { return {bytes_, size_}; }
     bool empty() const { return size_ == 0; }
 
@@ -64,6 +73,8 @@ public:
 private:
     Record record_;
     SmallText<4> remembered_primary_;
+    // Room for the blank-free fields that hold a blank between their first and last characters;
+    // the others are read where they stand in the line.
     SmallText<4> primary_;
     SmallText<4> secondary_;
     SmallText<15> name_;

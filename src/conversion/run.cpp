@@ -94,11 +94,14 @@ public:
         ::close(fd_);
     }
 
-    void write_line(std::string_view text)
+    // Room for `n` more bytes at the returned place; commit() then says how many were written there.
+    char* reserve(std::size_t n)
     {
-        put(text);
-        put("\r\n");
+        if (capacity - used_ < n)
+            flush();
+        return buffer_.get() + used_;
     }
+    void commit(std::size_t n) { used_ += n; }
 
     void close()
     {
@@ -109,18 +112,6 @@ public:
     }
 
 private:
-    void put(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            if (used_ == capacity)
-                flush();
-            const std::size_t n = std::min(bytes.size(), capacity - used_);
-            std::memcpy(buffer_.get() + used_, bytes.data(), n);
-            used_ += n;
-            bytes.remove_prefix(n);
-        }
-    }
-
     void flush()
     {
         std::size_t done = 0;
@@ -138,7 +129,7 @@ private:
         used_ = 0;
     }
 
-    static constexpr std::size_t capacity = 64 * 1024;
+    static constexpr std::size_t capacity = 256 * 1024;
     int fd_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
@@ -177,8 +168,6 @@ std::string run_conversion(const RunInputs& in)
     long line_number = 1;
 
     RecordReader records;
-    std::string text;
-    text.reserve(512);
     do {
         reader.read_line(line);
         ++line_number;
@@ -190,8 +179,11 @@ std::string run_conversion(const RunInputs& in)
                                             r.primary_value > primary_limit ||
                                             r.secondary_value > secondary_limit);
             if (keep) {
-                build_output_line(r, text);
-                output.write_line(text);
+                char* const place = output.reserve(max_output_line + 2);
+                const std::size_t n = build_output_line(r, place);
+                place[n] = '\r';
+                place[n + 1] = '\n';
+                output.commit(n + 2);
             }
         } catch (Failure& failure) {
             if (failure.kind() != FailureKind::File)

@@ -44,8 +44,8 @@ Line make_line(std::string_view text)
 {
     Line line;
     const std::size_t n = std::min(text.size(), Line::columns);
-    std::memcpy(line.text, text.data(), n);
-    std::memset(line.text + n, ' ', Line::columns - n);
+    std::memcpy(line.storage, text.data(), n);
+    std::memset(line.storage + n, ' ', Line::columns - n);
     line.blank = text.find_first_not_of(' ') == std::string_view::npos;
     return line;
 }
