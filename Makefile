@@ -2,10 +2,11 @@
 #   make run       build, then open the window on a copy of the bundled sample catalogue
 #   make check     build, then run every test (the window's tests headless)
 #   make headless  build, then drive the window under Xvfb and leave screenshots
+#   make package   build, then make the Debian package in the build folder
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run check headless clean
+.PHONY: all setup configure build run check headless package clean
 
 all: build
 
@@ -27,6 +28,10 @@ check: build
 headless: build
 	tools/setup-debian --x11
 	tools/run-headless $(BUILD)
+
+package: build
+	tools/setup-debian --package
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

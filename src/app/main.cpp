@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     // set: on X11 Qt would append it to the window's caption.
     QApplication::setApplicationName(applicationTitleFrom(QApplication::applicationFilePath()));
     QApplication::setWindowIcon(applicationIcon());
+    QApplication::setDesktopFileName(QStringLiteral("pairfold"));  // ties the window to its menu entry
 
     TForm1 Form1;
     QObject::connect(&Form1, &TForm1::runFailed, &showFailureBox);

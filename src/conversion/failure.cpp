@@ -36,12 +36,12 @@ Failure::Failure(FailureKind kind, std::string message, int errnum)
 {
 }
 
-Failure Failure::not_float(std::string text, TextOrigin origin)
+Failure Failure::not_float(const std::string& text, TextOrigin origin)
 {
     return {FailureKind::NotFloat, quoted(text, origin) + " is not a valid floating point value", 0};
 }
 
-Failure Failure::not_integer(std::string text, TextOrigin origin)
+Failure Failure::not_integer(const std::string& text, TextOrigin origin)
 {
     return {FailureKind::NotInteger, quoted(text, origin) + " is not a valid integer value", 0};
 }

@@ -22,8 +22,8 @@ enum class TextOrigin { Catalogue, Limit };
 
 class Failure : public std::runtime_error {
 public:
-    static Failure not_float(std::string text, TextOrigin origin);
-    static Failure not_integer(std::string text, TextOrigin origin);
+    static Failure not_float(const std::string& text, TextOrigin origin);
+    static Failure not_integer(const std::string& text, TextOrigin origin);
     static Failure overflow();
     static Failure invalid_operation();
     static Failure file(int errnum);

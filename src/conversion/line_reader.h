@@ -17,7 +17,7 @@ struct Line {
 
     const char* text = storage;
     bool blank = true;  // the whole line, past column 168 too, is empty or holds only blanks
-    char storage[columns];
+    char storage[columns] = {};
 
     Line() = default;
     Line(const Line& other) { *this = other; }
