@@ -178,7 +178,8 @@ double run_command(const std::string& command)
 }
 
 // pairfold-convert against cp of the same catalogue, alternating within each iteration so that
-// both see the same state of the machine; the iteration time is pairfold-convert's.
+// both see the same state of the machine; the iteration time is pairfold-convert's. From the second
+// iteration on, each replaces its own earlier output, as a user's repeated runs do.
 void BM_CommandLineVersusCp(benchmark::State& state)
 {
     Workspace& w = workspace();
@@ -189,12 +190,12 @@ void BM_CommandLineVersusCp(benchmark::State& state)
     for (auto _ : state) {
         const double cp_time = run_command(cp);
         const double convert_time = run_command(convert);
-        fs::remove("copy.txt");
         cp_total += cp_time;
         convert_total += convert_time;
         state.SetIterationTime(convert_time);
     }
     const auto n = static_cast<double>(state.iterations());
+    fs::remove("copy.txt");
     state.counters["cp_ms"] = 1000 * cp_total / n;
     state.counters["convert_ms"] = 1000 * convert_total / n;
     state.counters["ratio"] = convert_total / cp_total;

@@ -54,7 +54,7 @@ public:
     // True when no byte is left or the next byte is 26.
     bool at_end();
 
-    static constexpr std::size_t buffer_size = 256 * 1024;
+    static constexpr std::size_t buffer_size = 64 * 1024;
 
 private:
     bool fill();
