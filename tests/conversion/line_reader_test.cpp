@@ -103,26 +103,28 @@ TEST(LineReader, BlankMeansTheWholeLineEvenPastColumn168)
 
 TEST(LineReader, ReadsAcrossItsBufferEdges)
 {
-    // Lines of 100 columns cross the 64 KiB buffer edge at varying points; a CR LF split by the edge
-    // and a byte 26 directly after it are the cases that matter.
+    // Lines of 100 columns cross the buffer edge at varying points; a CR LF split by the edge and a
+    // byte 26 directly after it are the cases that matter.
+    constexpr std::size_t edge = LineReader::buffer_size;
     std::string bytes;
     Lines expected;
     for (int i = 0; i < 2000; ++i) {
+        // Short lines go through the line's own storage, long ones are read in place when whole.
         std::string text = std::to_string(i);
-        text.resize(100, static_cast<char>('a' + i % 26));
+        text.resize(i % 3 == 0 ? 250 : 100, static_cast<char>('a' + i % 26));
         bytes += text + "\r\n";
-        expected.push_back(text);
+        expected.push_back(text.substr(0, Line::columns));
     }
     EXPECT_EQ(texts(read_all(bytes)), expected);
 
-    std::string split(65535, 'q');
+    std::string split(edge - 1, 'q');
     split += "\r\nnext\n";  // the CR is the buffer's last byte, the LF the next buffer's first
     const auto lines = read_all(split);
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_EQ(lines[1].text, "next");
 
-    std::string marked(65536, 'q');
-    marked[65535] = '\n';
+    std::string marked(edge, 'q');
+    marked[edge - 1] = '\n';
     marked += "\x1a" "after";
     EXPECT_EQ(read_all(marked).size(), 1U) << "byte 26 as the first byte of a buffer still ends the input";
 }
