@@ -46,7 +46,8 @@ void convert_records(const std::uint8_t* data, std::size_t size)
     }
     ::lseek(fd, 0, SEEK_SET);
 
-    pairfold::LineReader reader(fd);
+    // A buffer of 1 to 256 bytes, chosen by the input, so that lines cross its edge anywhere.
+    pairfold::LineReader reader(fd, size > 0 ? 1 + data[0] : 1);
     pairfold::RecordReader records;
     pairfold::Line line;
     std::string out;

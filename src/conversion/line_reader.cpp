@@ -18,7 +18,10 @@ constexpr char end_of_file_mark = 26;
 bool is_blank_or_cr(char c) { return c == ' ' || c == carriage_return; }
 }  // namespace
 
-LineReader::LineReader(int fd) : fd_(fd), buffer_(new char[buffer_size]) {}
+LineReader::LineReader(int fd, std::size_t buffer_size)
+    : fd_(fd), buffer_size_(buffer_size > 0 ? buffer_size : 1), buffer_(new char[buffer_size_])
+{
+}
 
 // Reads the next piece of input. A byte 26 in it cuts the input there once and for all.
 bool LineReader::fill()
@@ -26,7 +29,7 @@ bool LineReader::fill()
     if (marked_)
         return false;
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.get(), buffer_size);
+        const ssize_t got = ::read(fd_, buffer_.get(), buffer_size_);
         if (got > 0) {
             pos_ = 0;
             len_ = static_cast<std::size_t>(got);

@@ -48,19 +48,22 @@ struct Line {
 // A failed read throws Failure (the file error of its errno).
 class LineReader {
 public:
-    explicit LineReader(int fd);
+    static constexpr std::size_t default_buffer_size = 64 * 1024;
+
+    // `buffer_size` bytes are read at a time (at least 1; tests and the fuzzer use small ones so
+    // that lines cross the buffer's edge).
+    explicit LineReader(int fd, std::size_t buffer_size = default_buffer_size);
 
     void read_line(Line& line);
     // True when no byte is left or the next byte is 26.
     bool at_end();
-
-    static constexpr std::size_t buffer_size = 64 * 1024;
 
 private:
     bool fill();
     void append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const;
 
     int fd_;
+    std::size_t buffer_size_;
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;   // bytes usable in the buffer: up to a byte 26 when it holds one

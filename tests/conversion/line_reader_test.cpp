@@ -23,13 +23,13 @@ struct ReadLine {
 };
 
 // Reads a file the way the run does: a first line, then one more line while the input is not at its end.
-std::vector<ReadLine> read_all(std::string_view bytes)
+std::vector<ReadLine> read_all(std::string_view bytes, std::size_t buffer_size = LineReader::default_buffer_size)
 {
     ScratchDir dir;
     write_file("input", bytes);
     const int fd = ::open("input", O_RDONLY);
     EXPECT_GE(fd, 0);
-    LineReader reader(fd);
+    LineReader reader(fd, buffer_size);
     std::vector<ReadLine> lines;
     Line line;
     do {
@@ -72,9 +72,12 @@ TEST(LineReader, EndsLinesAtLineFeedsAndCarriageReturnLineFeeds)
         {"byte 26 first", std::string("\x1a" "a\n"), {""}},
         {"bytes 0 and above 127 kept", std::string("a\0b\xe9\xff\n", 6), {std::string("a\0b\xe9\xff", 5)}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(texts(read_all(c.bytes)), c.lines);
+    // Tiny buffers put the buffer's edge at every place in the line ends and the end mark.
+    for (const std::size_t buffer_size : {LineReader::default_buffer_size, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", buffer of " + std::to_string(buffer_size));
+            EXPECT_EQ(texts(read_all(c.bytes, buffer_size)), c.lines);
+        }
     }
 }
 
@@ -105,7 +108,7 @@ TEST(LineReader, ReadsAcrossItsBufferEdges)
 {
     // Lines of 100 columns cross the buffer edge at varying points; a CR LF split by the edge and a
     // byte 26 directly after it are the cases that matter.
-    constexpr std::size_t edge = LineReader::buffer_size;
+    constexpr std::size_t edge = LineReader::default_buffer_size;
     std::string bytes;
     Lines expected;
     for (int i = 0; i < 2000; ++i) {
