@@ -181,7 +181,7 @@ DecimalStatus read_decimal(std::string_view text, double& value) noexcept
     int fraction_digits = 0;
     if (quick_scan(text, negative, m, fraction_digits)) {
         // At most 19 digits, so m < 10^19 < 2^64 and 10^fraction_digits <= 10^19 are exact in
-        // extended: one correctly rounded division, as in fast_value below.
+        // extended: one correctly rounded division, as in fast_value.
         const long double x = static_cast<long double>(m) / powers_of_ten[fraction_digits];
         const auto d = static_cast<double>(x);
         value = negative ? -d : d;
