@@ -56,20 +56,6 @@ bool is_variable_form(std::string_view s)
     return s == "var." || s == "Var." || s == "VAR." || s == "var" || s == "Var" || s == "VAR";
 }
 
-double read_field(std::string_view text)
-{
-    double value = 0;
-    switch (read_decimal(text, value)) {
-    case DecimalStatus::Ok:
-        return value;
-    case DecimalStatus::Overflow:
-        throw Failure::overflow();
-    case DecimalStatus::Invalid:
-        break;
-    }
-    throw Failure::not_float(std::string(text), TextOrigin::Catalogue);
-}
-
 constexpr double variable_or_blank_magnitude = 15;
 
 }  // namespace
@@ -93,7 +79,7 @@ const Record& RecordReader::take_apart(const Line& line)
         r.primary_text = "2";
     }
     r.primary_value = r.primary_text == "var" || r.primary_text == "_" ? variable_or_blank_magnitude
-                                                                       : read_field(r.primary_text);
+                                                                       : read_number(r.primary_text, TextOrigin::Catalogue);
 
     // 2. Secondary magnitude (no "2v" rule here); its value is read now, which is also its check.
     r.secondary_text = blank_free(line, 74, secondary_);
@@ -104,7 +90,7 @@ const Record& RecordReader::take_apart(const Line& line)
         r.variable = true;
     }
     r.secondary_value = r.secondary_text == "_" || r.secondary_text == "var" ? variable_or_blank_magnitude
-                                                                             : read_field(r.secondary_text);
+                                                                             : read_number(r.secondary_text, TextOrigin::Catalogue);
 
     // 3. The primary magnitude in tenths, for every record, also when the figure will be "var".
     r.primary_tenths = magnitude_tenths(r.primary_value);
@@ -121,7 +107,7 @@ const Record& RecordReader::take_apart(const Line& line)
     r.separation_text = blank_free(line, 79, separation_);
     if (r.separation_text.empty())
         r.separation_text = "_";
-    r.separation_value = r.separation_text == "_" ? 0.0 : read_field(r.separation_text);
+    r.separation_value = r.separation_text == "_" ? 0.0 : read_number(r.separation_text, TextOrigin::Catalogue);
 
     // 6. The rest cannot fail.
     r.position_angle = blank_free(line, 85, position_angle_);
@@ -135,6 +121,20 @@ const Record& RecordReader::take_apart(const Line& line)
     r.dec_degrees = line.columns_of(30, 32);
     r.dec_minutes = line.columns_of(34, 35);
     return r;
+}
+
+double read_number(std::string_view text, TextOrigin origin)
+{
+    double value = 0;
+    switch (read_decimal(text, value)) {
+    case DecimalStatus::Ok:
+        return value;
+    case DecimalStatus::Overflow:
+        throw Failure::overflow();
+    case DecimalStatus::Invalid:
+        break;
+    }
+    throw Failure::not_float(std::string(text), origin);
 }
 
 }  // namespace pairfold

@@ -1,6 +1,7 @@
 // Taking a catalogue record apart: its fixed-column fields, their normalisation and its numbers.
 #pragma once
 
+#include "failure.h"
 #include "line_reader.h"
 
 #include <cstdint>
@@ -83,5 +84,9 @@ private:
     SmallText<3> position_angle_;
     SmallText<6> sao_;
 };
+
+// Reads a number text as a run does, fields and limit texts alike: its value, or Failure "Floating
+// point overflow" beyond double, or "'text' is not a valid floating point value".
+double read_number(std::string_view text, TextOrigin origin);
 
 }  // namespace pairfold

@@ -1,12 +1,10 @@
 #include "run.h"
 
-#include "decimal.h"
 #include "failure.h"
 #include "line_reader.h"
 #include "output_line.h"
 #include "record.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,20 +19,6 @@
 namespace pairfold {
 
 namespace {
-
-double read_limit(const std::string& text)
-{
-    double value = 0;
-    switch (read_decimal(text, value)) {
-    case DecimalStatus::Ok:
-        return value;
-    case DecimalStatus::Overflow:
-        throw Failure::overflow();
-    case DecimalStatus::Invalid:
-        break;
-    }
-    throw Failure::not_float(text, TextOrigin::Limit);
-}
 
 // The catalogue, open for reading only. A folder of that name is refused as access denied.
 class InputFile {
@@ -156,9 +140,9 @@ std::string final_name(const RunInputs& in)
 
 std::string run_conversion(const RunInputs& in)
 {
-    const double separation_limit = read_limit(in.separation_limit);
-    const double primary_limit = read_limit(in.primary_limit);
-    const double secondary_limit = read_limit(in.secondary_limit);
+    const double separation_limit = read_number(in.separation_limit, TextOrigin::Limit);
+    const double primary_limit = read_number(in.primary_limit, TextOrigin::Limit);
+    const double secondary_limit = read_number(in.secondary_limit, TextOrigin::Limit);
 
     InputFile input(catalogue_name);
     OutputFile output(intermediate_name);
