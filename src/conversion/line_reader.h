@@ -48,7 +48,7 @@ struct Line {
 // A failed read throws Failure (the file error of its errno).
 class LineReader {
 public:
-    static constexpr std::size_t default_buffer_size = 64 * 1024;
+    static constexpr std::size_t default_buffer_size = std::size_t{64} * 1024;
 
     // `buffer_size` bytes are read at a time (at least 1; tests and the fuzzer use small ones so
     // that lines cross the buffer's edge).

@@ -113,7 +113,7 @@ private:
         used_ = 0;
     }
 
-    static constexpr std::size_t capacity = 64 * 1024;
+    static constexpr std::size_t capacity = std::size_t{64} * 1024;
     int fd_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
