@@ -19,6 +19,17 @@ constexpr std::int64_t plain_limit = 1'000'000'000'000'000;  // 10^15
 // Appends bytes at `p`, returning the new end. Most pieces are a few bytes long, where a call to
 // memcpy costs more than the copy: up to 16 bytes are copied as two overlapping words (of 8, 4 or 1
 // bytes) that stay within the piece; constant pieces are copied with their size known.
+template <typename Word>  // for sizeof(Word) <= n <= 2 * sizeof(Word)
+void copy_as_two_words(char* to, const char* from, std::size_t n)
+{
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 char* put(char* p, std::string_view s)
 {
     const char* from = s.data();
@@ -26,17 +37,9 @@ char* put(char* p, std::string_view s)
     if (n > 16) {
         std::memcpy(p, from, n);
     } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(p, &head, 8);
-        std::memcpy(p + n - 8, &tail, 8);
+        copy_as_two_words<std::uint64_t>(p, from, n);
     } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(p, &head, 4);
-        std::memcpy(p + n - 4, &tail, 4);
+        copy_as_two_words<std::uint32_t>(p, from, n);
     } else if (n != 0) {
         p[0] = from[0];
         p[n / 2] = from[n / 2];
