@@ -18,6 +18,7 @@ using test::make_line;
 using test::record_line;
 using test::RecordFields;
 using test::same_text;
+using namespace std::string_literals;
 
 std::string line_for(const RecordFields& fields)
 {
@@ -43,7 +44,7 @@ TEST(OutputLine, PiecesFollowTheRecord)
     const struct {
         const char* why;
         RecordFields fields;
-        const char* line;
+        std::string line;
     } cases[] = {
         {"a variable secondary makes the figure var, the primary text stays",
          [] { RecordFields f; f.secondary = "Var."; return f; }(),
@@ -60,7 +61,7 @@ TEST(OutputLine, PiecesFollowTheRecord)
         {"position fields raw, blanks and all",
          [] { RecordFields f; f.ra_hours = " 5"; f.ra_minutes = "35  "; f.dec_degrees = "+ 5"; f.dec_minutes = "  "; return f; }(),
          R"( 5,35  ,0,+ 5,  ,0,51,ABC12/XYZ 345,Double/_AB=12.5"_mag_5.1x8.4_PA123_SAO987_WIDE PAIR,-98)"},
-        {"notes without SAO number, SAO without notes",
+        {"notes without SAO number",
          [] { RecordFields f; f.sao = ""; return f; }(),
          R"(05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5"_mag_5.1x8.4_PA123_WIDE PAIR,-98)"},
         {"SAO number without notes",
@@ -68,14 +69,11 @@ TEST(OutputLine, PiecesFollowTheRecord)
          R"(05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5"_mag_5.1x8.4_PA123_SAO987,-98)"},
         {"bytes 0 and above 127 go out unchanged",
          [] { RecordFields f; f.notes = std::string("\xe9t\0e", 4); return f; }(),
-         "05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5\"_mag_5.1x8.4_PA123_SAO987_\xe9t"},
+         "05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5\"_mag_5.1x8.4_PA123_SAO987_\xe9t\0e,-98"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        std::string expected = c.line;
-        if (expected.back() == 't')
-            expected += std::string("\0e,-98", 6);  // a literal cannot hold the byte 0
-        EXPECT_TRUE(same_text(expected, line_for(c.fields)));
+        EXPECT_TRUE(same_text(c.line, line_for(c.fields)));
     }
 }
 
