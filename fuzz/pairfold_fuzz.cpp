@@ -24,7 +24,7 @@ void check_number_paths(std::string_view text)
     double fast = 0;
     double exact = 0;
     const pairfold::DecimalStatus a = pairfold::read_decimal(text, fast);
-    const pairfold::DecimalStatus b = pairfold::read_decimal_exact(text, exact);
+    const pairfold::DecimalStatus b = pairfold::read_decimal_general(text, exact);
     if (a != b || (a == pairfold::DecimalStatus::Ok && std::memcmp(&fast, &exact, sizeof fast) != 0)) {
         std::fprintf(stderr, "number paths disagree on \"%.*s\": %d %a / %d %a\n", static_cast<int>(text.size()),
                      text.data(), static_cast<int>(a), fast, static_cast<int>(b), exact);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -70,11 +71,12 @@ int main(int argc, char** argv)
         const std::string name = pairfold::run_conversion(inputs);
         std::printf("%s\n", name.c_str());
         return 0;
-    } catch (const pairfold::Failure& failure) {
+    } catch (const std::exception& failure) {
         std::string line = std::string(program) + ": ";
-        if (failure.line() > 0)
-            line += std::string(pairfold::catalogue_name) + ":" + std::to_string(failure.line()) + ": ";
-        line += failure.display_text();
+        const auto* f = dynamic_cast<const pairfold::Failure*>(&failure);
+        if (f != nullptr && f->line() > 0)
+            line += std::string(pairfold::catalogue_name) + ":" + std::to_string(f->line()) + ": ";
+        line += pairfold::display_text_of(failure);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
         return 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 
 #include <locale.h>  // newlocale, strtold_l (POSIX / glibc)
@@ -114,9 +115,14 @@ bool fast_value(const Scanned& s, long double& x)
 // General path: glibc's strtold_l rounds any decimal text correctly to extended. It is given a
 // normalised text (so "." and "1E" need no special handling on its side) and the "C" locale object,
 // never the process locale. Returns false when the value is beyond the extended range.
-bool exact_value(const Scanned& s, long double& x)
+bool general_value(const Scanned& s, long double& x)
 {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    static const locale_t c_locale = [] {
+        const locale_t made = newlocale(LC_ALL_MASK, "C", locale_t{});
+        if (made == locale_t{})
+            throw std::bad_alloc();  // the "C" locale is built in: only memory can be missing
+        return made;
+    }();
     std::string normal;
     normal.reserve(s.int_digits.size() + s.frac_digits.size() + 8);
     normal.append(s.int_digits.empty() ? std::string_view("0") : s.int_digits);
@@ -174,7 +180,7 @@ bool quick_scan(std::string_view text, bool& negative, std::uint64_t& m, int& fr
 
 }  // namespace
 
-DecimalStatus read_decimal(std::string_view text, double& value) noexcept
+DecimalStatus read_decimal(std::string_view text, double& value)
 {
     bool negative = false;
     std::uint64_t m = 0;
@@ -191,18 +197,18 @@ DecimalStatus read_decimal(std::string_view text, double& value) noexcept
     if (!scan(text, s))
         return DecimalStatus::Invalid;
     long double x = 0.0L;
-    if (!fast_value(s, x) && !exact_value(s, x))
+    if (!fast_value(s, x) && !general_value(s, x))
         return DecimalStatus::Invalid;
     return finish(s, x, value);
 }
 
-DecimalStatus read_decimal_exact(std::string_view text, double& value) noexcept
+DecimalStatus read_decimal_general(std::string_view text, double& value)
 {
     Scanned s;
     if (!scan(text, s))
         return DecimalStatus::Invalid;
     long double x = 0.0L;
-    if (!exact_value(s, x))
+    if (!general_value(s, x))
         return DecimalStatus::Invalid;
     return finish(s, x, value);
 }

@@ -17,7 +17,7 @@ enum class DecimalStatus {
 // digits; optionally "." and digits (the two digit runs and the "." together take at least one
 // character, so "." reads as 0, "5." as 5, ".5" as 0.5); optionally an exponent: "E" or "e", at most
 // one sign, and any number of digits, none included ("1E" is 1). Exponent digits are taken only while
-// the exponent read so far is below 500; a further digit makes the text invalid ("1E4999" is read,
+// the exponent read so far is below 500; a further digit makes the text invalid ("1E499" is valid,
 // "1E5000" is not). Then any number of blanks and the end of the text; a byte 0 ends the text. Tabs,
 // commas, hexadecimal forms, INF and NAN are invalid. The process locale is never consulted.
 //
@@ -25,12 +25,13 @@ enum class DecimalStatus {
 // ties to even), then that rounded to double. Beyond the extended range the text is Invalid; within it
 // but beyond double, Overflow. A value too small for double becomes 0 or a denormal, without failure.
 //
-// Does not throw. Allocates only for texts outside the fast path (more than 19 significant digits or
-// a power of ten beyond 10^27), which no catalogue field reaches.
-DecimalStatus read_decimal(std::string_view text, double& value) noexcept;
+// Never consults the process locale. Fails only by its status, but for one thing: a text outside the
+// fast path (more than 19 significant digits, or a power of ten beyond 10^27, which no catalogue field
+// reaches) is copied for the general path, and that allocation may throw std::bad_alloc.
+DecimalStatus read_decimal(std::string_view text, double& value);
 
-// The same reading done the slow, general way only (for tests and the fuzzer, which check that the
-// fast path gives exactly what it gives).
-DecimalStatus read_decimal_exact(std::string_view text, double& value) noexcept;
+// The same reading done by the general path only (for tests and the fuzzer, which check that the
+// fast paths give exactly what it gives).
+DecimalStatus read_decimal_general(std::string_view text, double& value);
 
 }  // namespace pairfold

@@ -1,6 +1,7 @@
 #include "failure.h"
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 namespace pairfold {
@@ -8,7 +9,7 @@ namespace pairfold {
 namespace {
 
 // Catalogue bytes are single-byte characters; bytes above 127 are their Latin-1 characters.
-std::string latin1_to_utf8(const std::string& bytes)
+std::string latin1_to_utf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -24,46 +25,51 @@ std::string latin1_to_utf8(const std::string& bytes)
     return out;
 }
 
-std::string quoted(const std::string& text, TextOrigin origin)
+std::string quoted(std::string_view text, TextOrigin origin)
 {
-    return "'" + (origin == TextOrigin::Catalogue ? latin1_to_utf8(text) : text) + "'";
+    return "'" + (origin == TextOrigin::Catalogue ? latin1_to_utf8(text) : std::string(text)) + "'";
 }
 
 }  // namespace
 
-Failure::Failure(FailureKind kind, std::string message, int errnum)
-    : std::runtime_error(message), kind_(kind), message_(std::move(message)), errnum_(errnum)
+Failure::Failure(FailureKind kind, const std::string& message, std::string file)
+    : std::runtime_error(message), kind_(kind), file_(std::move(file))
 {
 }
 
-Failure Failure::not_float(const std::string& text, TextOrigin origin)
+Failure Failure::not_float(std::string_view text, TextOrigin origin)
 {
-    return {FailureKind::NotFloat, quoted(text, origin) + " is not a valid floating point value", 0};
+    return {FailureKind::NotFloat, quoted(text, origin) + " is not a valid floating point value"};
 }
 
-Failure Failure::not_integer(const std::string& text, TextOrigin origin)
+Failure Failure::not_integer(std::string_view text, TextOrigin origin)
 {
-    return {FailureKind::NotInteger, quoted(text, origin) + " is not a valid integer value", 0};
+    return {FailureKind::NotInteger, quoted(text, origin) + " is not a valid integer value"};
 }
 
 Failure Failure::overflow()
 {
-    return {FailureKind::FloatOverflow, "Floating point overflow", 0};
+    return {FailureKind::FloatOverflow, "Floating point overflow"};
 }
 
 Failure Failure::invalid_operation()
 {
-    return {FailureKind::InvalidFloatOp, "Invalid floating point operation", 0};
+    return {FailureKind::InvalidFloatOp, "Invalid floating point operation"};
 }
 
-Failure Failure::file(int errnum)
+Failure Failure::file(int errnum, std::string file)
 {
-    return {FailureKind::File, file_error_text(errnum), errnum};
+    return {FailureKind::File, file_error_text(errnum), std::move(file)};
+}
+
+Failure Failure::sharing_violation(std::string file)
+{
+    return Failure::file(EWOULDBLOCK, std::move(file));
 }
 
 std::string Failure::display_text() const
 {
-    return with_full_stop(message_);
+    return with_full_stop(what());
 }
 
 std::string file_error_text(int errnum)
@@ -92,6 +98,15 @@ std::string with_full_stop(std::string text)
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
     return text;
+}
+
+std::string display_text_of(const std::exception& failure)
+{
+    if (const auto* f = dynamic_cast<const Failure*>(&failure))
+        return f->display_text();
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+        return "Out of memory.";
+    return with_full_stop(failure.what());
 }
 
 }  // namespace pairfold

@@ -2,17 +2,19 @@
 // Every message text of the conversion is written in failure.cpp and nowhere else.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pairfold {
 
 enum class FailureKind {
-    NotFloat,       // "'%s' is not a valid floating point value"
-    NotInteger,     // "'%s' is not a valid integer value"
-    FloatOverflow,  // "Floating point overflow"
-    InvalidFloatOp, // "Invalid floating point operation"
-    File,           // the file error text for an errno value
+    NotFloat,        // a text that is not a decimal number
+    NotInteger,      // the tenths digit of the right-ascension minutes
+    FloatOverflow,   // a number beyond double precision
+    InvalidFloatOp,  // a magnitude too large to count in tenths
+    File,            // a failed file operation, worded from its errno value
 };
 
 // Where the quoted text of a NotFloat or NotInteger failure came from, which fixes how its bytes are
@@ -20,41 +22,48 @@ enum class FailureKind {
 // is UTF-8 exactly as the caller gave it.
 enum class TextOrigin { Catalogue, Limit };
 
+// what() is the message in UTF-8, as the run defines it, without the display's full stop.
 class Failure : public std::runtime_error {
 public:
-    static Failure not_float(const std::string& text, TextOrigin origin);
-    static Failure not_integer(const std::string& text, TextOrigin origin);
+    static Failure not_float(std::string_view text, TextOrigin origin);
+    static Failure not_integer(std::string_view text, TextOrigin origin);
     static Failure overflow();
     static Failure invalid_operation();
-    static Failure file(int errnum);
+    // `file` is the file the error concerns, when the caller knows it.
+    static Failure file(int errnum, std::string file = {});
+    // Another run holds the file, or "dbl.sup" is the catalogue: Linux's number for a refused lock.
+    static Failure sharing_violation(std::string file = {});
 
     FailureKind kind() const noexcept { return kind_; }
-    int error_number() const noexcept { return errnum_; }  // File only, else 0
+    std::string message() const { return what(); }
     // Line of the catalogue (the header is line 1) when the failure came from a record, else 0.
     long line() const noexcept { return line_; }
     void set_line(long line) noexcept { line_ = line; }
+    // The file a File failure concerns, or empty when it is not known.
+    const std::string& file_name() const noexcept { return file_; }
+    void set_file_name(std::string file) { file_ = std::move(file); }
 
-    // The message in UTF-8, as the run defines it (what() returns the same text).
-    const std::string& message() const noexcept { return message_; }
-    // The message as the failure display shows it: with a full stop appended when the message is not
-    // empty and its last character sorts after the full stop.
+    // The message as the failure display shows it (with_full_stop).
     std::string display_text() const;
 
 private:
-    Failure(FailureKind kind, std::string message, int errnum);
+    Failure(FailureKind kind, const std::string& message, std::string file = {});
 
     FailureKind kind_;
-    std::string message_;
-    int errnum_ = 0;
     long line_ = 0;
+    std::string file_;
 };
 
-// The text for a failed file operation, from its errno value: "File not found", "Invalid filename",
-// "Too many open files", "File access denied", or "I/O error N".
+// The text for a failed file operation, from its errno value.
 std::string file_error_text(int errnum);
 
-// The full-stop rule of the failure display, on UTF-8 text (every byte of a multi-byte character is
-// above 127, so the last byte decides exactly as the last character would).
+// The full-stop rule of the failure display, on UTF-8 text: a full stop is appended when the text is
+// not empty and its last character sorts after the full stop. Every byte of a multi-byte character
+// is above 127, so the last byte decides exactly as the last character would.
 std::string with_full_stop(std::string text);
+
+// The text the failure display shows for any exception that stopped a run: a Failure's display text,
+// "Out of memory." for a failed allocation, and any other exception's what() with the full-stop rule.
+std::string display_text_of(const std::exception& failure);
 
 }  // namespace pairfold

@@ -112,10 +112,8 @@ void TForm1::Button1Click()
     try {
         pairfold::run_conversion(inputs);
         return;
-    } catch (const pairfold::Failure& f) {
-        failure = QString::fromStdString(f.display_text());
-    } catch (const std::exception& e) {  // out of memory and the like: still shown, never thrown on
-        failure = QString::fromStdString(pairfold::with_full_stop(e.what()));
+    } catch (const std::exception& e) {  // the run's own failures, out of memory and the like alike
+        failure = QString::fromStdString(pairfold::display_text_of(e));
     }
     emit runFailed(failure);
 }

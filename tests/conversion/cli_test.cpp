@@ -4,33 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-
-#include <sys/wait.h>
 
 namespace pairfold {
 namespace {
 
 using namespace test;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs pairfold-convert with these arguments (already quoted for the shell) in the current folder.
-Outcome convert(const std::string& arguments)
-{
-    const std::string command =
-        std::string("'") + PAIRFOLD_CONVERT + "' " + arguments + " >cli.out 2>cli.err";
-    const int raw = std::system(command.c_str());
-    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("cli.out"), read_file("cli.err")};
-    std::remove("cli.out");
-    std::remove("cli.err");
-    return o;
-}
 
 std::string catalogue_with(const char* primary)
 {

@@ -100,7 +100,7 @@ TEST(ReadDecimal, RejectsTextsOutsideTheSyntax)
         SCOPED_TRACE(std::string("text: \"") + text + "\"");
         double value = 0;
         EXPECT_EQ(read_decimal(text, value), DecimalStatus::Invalid);
-        EXPECT_EQ(read_decimal_exact(text, value), DecimalStatus::Invalid);
+        EXPECT_EQ(read_decimal_general(text, value), DecimalStatus::Invalid);
     }
 }
 
@@ -140,7 +140,7 @@ TEST(ReadDecimal, FastPathAgreesWithGeneralPathOnBoundaries)
         double fast = 0;
         double exact = 0;
         const DecimalStatus fast_status = read_decimal(text, fast);
-        ASSERT_EQ(fast_status, read_decimal_exact(text, exact));
+        ASSERT_EQ(fast_status, read_decimal_general(text, exact));
         if (fast_status == DecimalStatus::Ok) {
             EXPECT_EQ(fast, exact) << std::hexfloat << fast << " vs " << exact;
         }
@@ -162,7 +162,7 @@ TEST(ReadDecimal, FastPathAgreesWithGeneralPathOnRandomTexts)
         t += "e" + std::to_string(exponent);
         double fast = 0;
         double exact = 0;
-        ASSERT_EQ(read_decimal(t, fast), read_decimal_exact(t, exact)) << t;
+        ASSERT_EQ(read_decimal(t, fast), read_decimal_general(t, exact)) << t;
         ASSERT_EQ(fast, exact) << t << ": " << std::hexfloat << fast << " vs " << exact;
     }
 }
@@ -184,7 +184,7 @@ TEST(ReadDecimal, IgnoresTheProcessLocale)
     double value = 0;
     const DecimalStatus point = read_decimal("1.5", value);
     const double point_value = value;
-    const DecimalStatus general = read_decimal_exact("1.00000000000000000000005", value);
+    const DecimalStatus general = read_decimal_general("1.00000000000000000000005", value);
     const double general_value = value;
     const DecimalStatus comma = read_decimal("1,5", value);
     std::setlocale(LC_ALL, "C");

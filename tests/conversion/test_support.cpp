@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pairfold::test {
@@ -92,6 +93,20 @@ std::string read_file(const std::string& name)
     if (!in)
         throw std::runtime_error("cannot read " + name);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Outcome shell(const std::string& command)
+{
+    const int raw = std::system(("exec >cli.out 2>cli.err; " + command).c_str());
+    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("cli.out"), read_file("cli.err")};
+    std::remove("cli.out");
+    std::remove("cli.err");
+    return o;
+}
+
+std::string convert_program()
+{
+    return std::string("'") + PAIRFOLD_CONVERT + "'";
 }
 
 bool file_exists(const std::string& name)

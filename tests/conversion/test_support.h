@@ -56,6 +56,23 @@ void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 bool file_exists(const std::string& name);
 
+// How a program run by the tests ended: its exit status (-1 when a signal ended it) and its output.
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command in the current folder, its standard output and error caught in files there
+// (which are removed afterwards).
+Outcome shell(const std::string& command);
+
+// pairfold-convert's path, quoted for the shell.
+std::string convert_program();
+
+// Runs pairfold-convert with these arguments (already quoted for the shell) in the current folder.
+inline Outcome convert(const std::string& arguments) { return shell(convert_program() + " " + arguments); }
+
 // The catalogue header used by the tests (any text would do: it is thrown away).
 inline constexpr std::string_view header = "|CON|NAME           |R.A.   |DEC.  |COMP|...";
 

@@ -1,0 +1,164 @@
+#include "files.h"
+
+#include "failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace pairfold {
+
+namespace {
+
+FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// The status of an open file, or its file error.
+struct stat status_of(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Failure::file(errno);
+    return st;
+}
+
+// Takes a lock without waiting. Returns false where the file system has no locks, and throws the
+// sharing violation when another holder refuses it.
+bool try_lock(int fd, int operation)
+{
+    if (::flock(fd, operation | LOCK_NB) == 0)
+        return true;
+    if (errno == EWOULDBLOCK)
+        throw Failure::sharing_violation();
+    if (errno == ENOLCK || errno == EOPNOTSUPP)
+        return false;
+    throw Failure::file(errno);
+}
+
+// Whether `name`, its links followed, is the file `identity`; false when there is no such name.
+bool names(const char* name, const FileIdentity& identity)
+{
+    struct stat st {};
+    return ::stat(name, &st) == 0 && identity_of(st) == identity;
+}
+
+// Another run may rename "dbl.sup" away between this run's open and its lock; each time that
+// happens the name is opened afresh.
+constexpr int open_attempts = 5;
+
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
+{
+    reset(std::exchange(other.fd_, -1));
+    return *this;
+}
+
+void Descriptor::reset(int fd) noexcept
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+void Descriptor::close()
+{
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0)
+        throw Failure::file(errno);
+}
+
+InputFile::InputFile(const char* name) : fd_(::open(name, O_RDONLY | O_CLOEXEC))
+{
+    if (!fd_)
+        throw Failure::file(errno);
+    const struct stat st = status_of(fd_.get());
+    if (S_ISDIR(st.st_mode))
+        throw Failure::file(EISDIR);
+    identity_ = identity_of(st);
+    if (S_ISREG(st.st_mode))
+        try_lock(fd_.get(), LOCK_SH);
+}
+
+OutputFile::OutputFile(const char* name, const InputFile& catalogue) : buffer_(new char[capacity])
+{
+    open(name, catalogue);
+}
+
+void OutputFile::open(const char* name, const InputFile& catalogue)
+{
+    // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
+    if (names(name, catalogue.identity()))
+        throw Failure::sharing_violation();
+    // The lock's descriptor is taken first, so that a run short of descriptors creates nothing.
+    lock_.reset(::fcntl(catalogue.fd(), F_DUPFD_CLOEXEC, 0));
+    if (!lock_)
+        throw Failure::file(errno);
+
+    for (int attempt = 0; attempt < open_attempts; ++attempt) {
+        fd_.reset(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+        if (!fd_)
+            throw Failure::file(errno);
+        const struct stat st = status_of(fd_.get());
+        if (identity_of(st) == catalogue.identity())
+            throw Failure::sharing_violation();  // a link made since the check above
+        if (!S_ISREG(st.st_mode)) {
+            lock_.reset();  // a device is shared with the whole machine: neither locked nor emptied
+            return;
+        }
+        if (try_lock(fd_.get(), LOCK_EX) && !names(name, identity_of(st)))
+            continue;  // locked a file that another run has renamed away meanwhile
+        // The spare descriptor becomes a second one of this file, so the lock outlives close().
+        if (::dup3(fd_.get(), lock_.get(), O_CLOEXEC) < 0)
+            throw Failure::file(errno);
+        if (::ftruncate(fd_.get(), 0) != 0)
+            throw Failure::file(errno);
+        return;
+    }
+    throw Failure::sharing_violation();
+}
+
+OutputFile::~OutputFile()
+{
+    if (!fd_)
+        return;
+    try {
+        flush();
+    } catch (const Failure&) {
+        // The failure that stopped the run is the one reported.
+    }
+}
+
+char* OutputFile::reserve(std::size_t n)
+{
+    if (capacity - used_ < n)
+        flush();
+    return buffer_.get() + used_;
+}
+
+void OutputFile::close()
+{
+    flush();
+    fd_.close();
+}
+
+void OutputFile::flush()
+{
+    std::size_t done = 0;
+    while (done < used_) {
+        const ssize_t n = ::write(fd_.get(), buffer_.get() + done, used_ - done);
+        if (n >= 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            const int error = errno;
+            std::memmove(buffer_.get(), buffer_.get() + done, used_ - done);  // keep only what is unwritten
+            used_ -= done;
+            throw Failure::file(error);
+        }
+    }
+    used_ = 0;
+}
+
+}  // namespace pairfold

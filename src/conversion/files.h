@@ -1,0 +1,103 @@
+// The run's two files, and the rules that keep runs from spoiling each other's files.
+//
+// Each file is read or written by one run at a time. Runs in one folder honour this with advisory
+// locks (flock, which ends with the process that holds it):
+// - the catalogue, when it is a regular file, is locked shared while it is read;
+// - "dbl.sup", when it is a regular file, is locked exclusively before it is emptied, and the lock is
+//   held until the result has been renamed to its final name, so that no other run can empty or
+//   write it meanwhile.
+// A lock that is refused stops the run at once with the sharing violation "I/O error 11", before it
+// has touched any file. "dbl.sup" being the catalogue itself under another name (a symbolic or hard
+// link either way) is refused the same way before anything is opened for writing, locks or no locks.
+// Devices are neither locked nor emptied; a file system without locks is used without them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace pairfold {
+
+// Owns one file descriptor and closes it.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    // Closes the descriptor held, if any, ignoring how the close went; then holds `fd`.
+    void reset(int fd = -1) noexcept;
+    // Closes the descriptor, throwing the file error when the close fails.
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// The identity of a file whatever name it is reached by.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The catalogue, open for reading only. A folder of that name is refused as access denied; a regular
+// file is locked shared until close().
+class InputFile {
+public:
+    explicit InputFile(const char* name);
+
+    int fd() const { return fd_.get(); }
+    const FileIdentity& identity() const { return identity_; }
+    void close() { fd_.close(); }
+
+private:
+    Descriptor fd_;
+    FileIdentity identity_;
+};
+
+// The intermediate file, written through a buffer that goes to the file when it is full and at the
+// close. Left open by a failure, it still writes out what it holds when it is destroyed.
+//
+// Opening it: a "dbl.sup" that is the catalogue is refused; a regular file is opened without being
+// emptied, locked exclusively without waiting, checked to be still the file that the name refers to
+// (another run may have renamed it away in between; then it is opened afresh, a few times at most),
+// and only then emptied. A second descriptor of it, taken before the file is created so that a run
+// short of descriptors creates nothing, keeps the lock after close() until this object is destroyed.
+class OutputFile {
+public:
+    static constexpr std::size_t capacity = std::size_t{64} * 1024;
+
+    OutputFile(const char* name, const InputFile& catalogue);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Room for `n` (at most `capacity`) more bytes at the returned place; commit() then says how
+    // many were written there.
+    char* reserve(std::size_t n);
+    void commit(std::size_t n) { used_ += n; }
+
+    // Writes out what the buffer holds and closes the file, throwing the file error of either step.
+    // The lock stays held.
+    void close();
+
+private:
+    void open(const char* name, const InputFile& catalogue);
+    void flush();
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    Descriptor lock_;  // a second descriptor of the written file; the lock lives as long as it does
+    Descriptor fd_;
+};
+
+}  // namespace pairfold

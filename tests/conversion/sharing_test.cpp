@@ -1,0 +1,335 @@
+// Runs that cannot spoil each other, the catalogue or a result: runs at once in one folder, a lock
+// held by another process, one file under two names, a shortage of descriptors, and a floating-point
+// state that someone else set. Real processes and real files throughout.
+#include "failure.h"
+#include "run.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <fpu_control.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xmmintrin.h>
+
+extern char** environ;
+
+namespace pairfold {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+constexpr const char* refused = "pairfold-convert: I/O error 11.\n";
+
+// The bundled sample's records, repeated to about `kib` KiB.
+std::string large_catalogue(std::size_t kib)
+{
+    const std::string sample = read_file(PAIRFOLD_SAMPLE);
+    const std::size_t body = sample.find('\n') + 1;
+    std::string text = sample;
+    while (text.size() < kib * 1024)
+        text.append(sample, body, std::string::npos);
+    return text;
+}
+
+// pairfold-convert started in the current folder, its output caught in files named after `tag`.
+pid_t start_convert(const std::vector<std::string>& arguments, const std::string& tag)
+{
+    std::vector<std::string> words = {PAIRFOLD_CONVERT};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, (tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, (tag + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+Outcome finish(pid_t pid, const std::string& tag)
+{
+    int raw = 0;
+    EXPECT_EQ(::waitpid(pid, &raw, 0), pid);
+    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(tag + ".out"), read_file(tag + ".err")};
+    fs::remove(tag + ".out");
+    fs::remove(tag + ".err");
+    return o;
+}
+
+// Every run that reports success has a byte-exact result; every other run is refused at once; no
+// run's lines end up in another's result, and a later lone run works.
+TEST(Sharing, RunsAtOnceInOneFolderEitherSucceedExactlyOrAreRefused)
+{
+    ScratchDir dir;
+    write_file(catalogue_name, large_catalogue(4096));
+    const struct {
+        std::vector<std::string> arguments;
+        const char* result;
+    } kinds[] = {{{}, "Pairfold.sup"}, {{"--sort"}, "Pairfold_2.3s_9x9.sup"}};
+    std::vector<std::string> expected;
+    for (const auto& kind : kinds) {
+        const pid_t pid = start_convert(kind.arguments, "lone");
+        ASSERT_EQ(finish(pid, "lone").status, 0);
+        expected.push_back(read_file(kind.result));
+    }
+
+    int successes = 0;
+    int refusals = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const auto& kind : kinds)
+            fs::remove(kind.result);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 4; ++i)
+            pids.push_back(start_convert(kinds[i % 2].arguments, "run" + std::to_string(i)));
+        bool wrote[2] = {false, false};
+        for (int i = 0; i < 4; ++i) {
+            const Outcome o = finish(pids[static_cast<std::size_t>(i)], "run" + std::to_string(i));
+            if (o.status == 0) {
+                ++successes;
+                wrote[i % 2] = true;
+                EXPECT_EQ(o.out, std::string(kinds[i % 2].result) + "\n");
+            } else {
+                ++refusals;
+                EXPECT_EQ(o.status, 1);
+                EXPECT_EQ(o.err, refused) << "a run was neither refused nor successful";
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (wrote[k])
+                EXPECT_TRUE(read_file(kinds[k].result) == expected[static_cast<std::size_t>(k)])
+                    << kinds[k].result << " holds other lines than its own run's";
+            else
+                EXPECT_FALSE(file_exists(kinds[k].result)) << "a refused run touched a result";
+        }
+        EXPECT_FALSE(file_exists(intermediate_name)) << "every run that locked it renamed it";
+    }
+    std::printf("[ sharing ] 12 rounds of 4 runs: %d succeeded, %d refused\n", successes, refusals);
+    EXPECT_EQ(convert("").status, 0) << "a later lone run works";
+    EXPECT_EQ(read_file("Pairfold.sup"), expected[0]);
+}
+
+TEST(Sharing, ARunIsRefusedWhileAnotherProcessHoldsTheLockAndTouchesNothing)
+{
+    ScratchDir dir;
+    write_file(catalogue_name, large_catalogue(4));
+    write_file(intermediate_name, "another run's lines\r\n");
+    write_file("Pairfold.sup", "an earlier result\r\n");
+    const std::string catalogue = read_file(catalogue_name);
+
+    // flock(1) holds the lock in a process of its own until it is stopped.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(intermediate_name, O_RDONLY);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        (void)!::write(ready[1], held ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+
+    const Outcome o = convert("");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, refused);
+    EXPECT_EQ(read_file(intermediate_name), "another run's lines\r\n");
+    EXPECT_EQ(read_file("Pairfold.sup"), "an earlier result\r\n");
+    EXPECT_EQ(read_file(catalogue_name), catalogue);
+    EXPECT_EQ(convert("").status, 0) << "with the lock given back the run goes ahead";
+}
+
+// With "dbl.sup" the catalogue itself under another name, a run would empty the catalogue.
+TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
+{
+    const struct {
+        const char* layout;
+        void (*make)();
+    } layouts[] = {
+        {"dbl.sup a symbolic link to the catalogue", [] { fs::create_symlink(catalogue_name, intermediate_name); }},
+        {"dbl.sup a hard link to the catalogue", [] { fs::create_hard_link(catalogue_name, intermediate_name); }},
+        {"the catalogue a symbolic link to dbl.sup",
+         [] {
+             fs::rename(catalogue_name, intermediate_name);
+             fs::create_symlink(intermediate_name, catalogue_name);
+         }},
+        {"a read-only catalogue hard-linked as dbl.sup",
+         [] {
+             fs::permissions(catalogue_name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             fs::create_hard_link(catalogue_name, intermediate_name);
+         }},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.layout);
+        ScratchDir dir;
+        write_file(catalogue_name, large_catalogue(4));
+        const std::string catalogue = read_file(catalogue_name);
+        l.make();
+        const Outcome o = convert("");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, refused);
+        EXPECT_EQ(read_file(catalogue_name), catalogue);
+        EXPECT_FALSE(file_exists("Pairfold.sup"));
+    }
+}
+
+// The run needs three descriptors beside the standard ones: the catalogue, "dbl.sup" and a second
+// descriptor of it that holds its lock through the rename. Short of them, nothing is created.
+TEST(Sharing, ARunShortOfDescriptorsCreatesNothing)
+{
+    const struct {
+        int limit;  // 0, 1 and 2 are taken
+        int status;
+        const char* err;
+    } cases[] = {
+        {4, 1, "pairfold-convert: Too many open files.\n"},
+        {5, 1, "pairfold-convert: Too many open files.\n"},
+        {6, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
+        ScratchDir dir;
+        write_file(catalogue_name, large_catalogue(4));
+        // Descriptors this test inherited are closed first: only the standard ones stay taken.
+        const Outcome o = shell("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " + std::to_string(c.limit) +
+                                "; exec " + convert_program());
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(file_exists(intermediate_name), false);
+        EXPECT_EQ(file_exists("Pairfold.sup"), c.status == 0);
+    }
+}
+
+// Every descriptor a run opens is closed when it ends, whichever way it ends.
+TEST(Sharing, ARunLeavesNoDescriptorOpen)
+{
+    const auto open_descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    ScratchDir dir;
+    const auto before = open_descriptors();
+    write_file(catalogue_name, std::string(header) + "\n" + record_line(RecordFields{}) + "\n");
+    EXPECT_NO_THROW(run_conversion(RunInputs{}));
+    write_file(catalogue_name, std::string(header) + "\n" + record_line([] { RecordFields f; f.primary = "x"; return f; }()));
+    EXPECT_THROW(run_conversion(RunInputs{}), Failure);  // a record fails
+    fs::remove("Pairfold.sup");
+    fs::create_directory("Pairfold.sup");
+    write_file(catalogue_name, std::string(header) + "\n");
+    EXPECT_THROW(run_conversion(RunInputs{}), Failure);  // the rename fails
+    fs::remove(intermediate_name);
+    fs::create_directory(intermediate_name);
+    EXPECT_THROW(run_conversion(RunInputs{}), Failure);  // dbl.sup cannot be opened
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+// The floating-point state a fast-math library or a plugin could leave behind: 53-bit x87 precision,
+// rounding upward, flush-to-zero and denormals-are-zero, and exceptions unmasked.
+constexpr fpu_control_t hostile_x87 = 0x0A72;   // precision 53 bits, round up, overflow/divide/invalid unmasked
+constexpr unsigned hostile_sse = 0xD940;        // FTZ, DAZ, round up, overflow/divide/invalid unmasked
+
+struct FloatState {
+    fpu_control_t x87;
+    unsigned sse;
+};
+
+FloatState current_float_state()
+{
+    fpu_control_t x87 = 0;
+    _FPU_GETCW(x87);
+    return {x87, _mm_getcsr()};
+}
+
+void set_float_state(FloatState s)
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    _FPU_SETCW(s.x87);
+    _mm_setcsr(s.sse);
+}
+
+// Runs the conversion with the hostile state set, and gives the caller's state back afterwards;
+// `after` is the state found when the run returned.
+std::string hostile_run(const RunInputs& inputs, FloatState& after)
+{
+    const FloatState normal = current_float_state();
+    std::string outcome;
+    set_float_state({hostile_x87, hostile_sse});
+    try {
+        run_conversion(inputs);
+        after = current_float_state();
+        set_float_state(normal);
+        outcome = read_file(final_name(inputs));
+    } catch (const Failure& f) {
+        after = current_float_state();
+        set_float_state(normal);
+        outcome = f.message();
+    }
+    return outcome;
+}
+
+TEST(FloatState, TheRunComputesInItsOwnStateAndGivesTheCallersBack)
+{
+    ScratchDir dir;
+    std::string text = std::string(header) + "\n";
+    for (const char* primary : {"0.75", "9.25", "9.55", "0.55", "12.05", "-1.4", "4.35", "1E14"}) {
+        RecordFields f;
+        f.primary = primary;
+        f.separation = "";  // counts as 0: only a limit that is 0, not 4E-324, keeps it
+        text += record_line(f) + "\n";
+    }
+    write_file(catalogue_name, text);
+    RunInputs plain;
+    RunInputs tiny_limit;
+    tiny_limit.sort = true;
+    tiny_limit.separation_limit = "4E-324";  // a denormal: zero only where denormals are zero
+    tiny_limit.primary_limit = tiny_limit.secondary_limit = "1E300";
+    RunInputs overflow;
+    overflow.primary_limit = "1E400";
+
+    const std::string expected = (run_conversion(plain), read_file("Pairfold.sup"));
+    EXPECT_NE(expected.find(",0,7,ABC12/"), std::string::npos) << "0.75 counts 7 tenths:\n" << expected;
+    EXPECT_EXIT(
+        {
+            FloatState after{};
+            std::string problems;
+            if (hostile_run(plain, after) != expected)
+                problems += "figures changed; ";
+            if (after.x87 != hostile_x87 || after.sse != hostile_sse)
+                problems += "the caller's state was not given back; ";
+            if (hostile_run(tiny_limit, after) != "")
+                problems += "a separation limit of 4E-324 kept a blank separation; ";
+            if (hostile_run(overflow, after) != "Floating point overflow")
+                problems += "1E400 did not give the overflow failure; ";
+            if (after.x87 != hostile_x87 || after.sse != hostile_sse)
+                problems += "the caller's state was not given back after a failure; ";
+            std::fprintf(stderr, "%s", problems.c_str());
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+}  // namespace pairfold
