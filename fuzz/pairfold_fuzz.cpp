@@ -3,9 +3,8 @@
 // sanitizers for memory and undefined-behaviour faults; aborts on a disagreement.
 #include "decimal.h"
 #include "failure.h"
+#include "convert.h"
 #include "line_reader.h"
-#include "output_line.h"
-#include "record.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +31,19 @@ void check_number_paths(std::string_view text)
     }
 }
 
+// Takes the output lines of the shipped per-record code and checks each against its bound.
+struct CheckedOutput {
+    static constexpr std::size_t capacity = pairfold::max_output_line + 2;
+    char line[capacity];
+    char* reserve(std::size_t) { return line; }
+    void commit(std::size_t n)
+    {
+        if (n > capacity || line[n - 2] != '\r' || line[n - 1] != '\n' ||
+            std::string_view(line, n - 2).substr(n - 6) != ",-98")
+            std::abort();
+    }
+};
+
 void convert_records(const std::uint8_t* data, std::size_t size)
 {
     const int fd = ::memfd_create("catalogue", 0);
@@ -49,21 +61,22 @@ void convert_records(const std::uint8_t* data, std::size_t size)
     // A buffer of 1 to 256 bytes, chosen by the input, so that lines cross its edge anywhere.
     pairfold::LineReader reader(fd, size > 0 ? 1 + data[0] : 1);
     pairfold::RecordReader records;
-    pairfold::Line line;
-    std::string out;
-    reader.read_line(line);  // the header
-    do {
-        reader.read_line(line);
-        if (line.blank)
-            continue;
-        try {
-            pairfold::build_output_line(records.take_apart(line), out);
-        } catch (const pairfold::Failure&) {
-            break;  // a bad field ends a run: the normal outcome for most inputs
-        }
-        if (out.size() < 4 || out.compare(out.size() - 4, 4, ",-98") != 0)
-            std::abort();
-    } while (!reader.at_end());
+    pairfold::Line header;
+    reader.read_line(header);
+    long line_number = 1;
+    CheckedOutput out;
+    const pairfold::Filter everything;
+    try {
+        pairfold::for_each_record(reader, records, line_number, [&](const pairfold::Record& r) {
+            // Every number text the record read gives the same value by the fast and general paths.
+            for (const std::string_view text : {r.primary_text, r.secondary_text, r.separation_text})
+                if (text != "var" && text != "_")
+                    check_number_paths(text);
+            pairfold::write_if_kept(r, everything, out);
+        });
+    } catch (const pairfold::Failure&) {
+        // A bad field ends a run: the normal outcome for most inputs.
+    }
     ::close(fd);
 }
 

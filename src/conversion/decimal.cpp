@@ -213,4 +213,28 @@ DecimalStatus read_decimal_general(std::string_view text, double& value)
     return finish(s, x, value);
 }
 
+double read_number(std::string_view text, TextOrigin origin)
+{
+    double value = 0;
+    switch (read_decimal(text, value)) {
+    case DecimalStatus::Ok:
+        return value;
+    case DecimalStatus::Overflow:
+        throw Failure::overflow();
+    case DecimalStatus::Invalid:
+        break;
+    }
+    throw Failure::not_float(text, origin);
+}
+
+std::int64_t magnitude_tenths(double value)
+{
+    constexpr long double two_to_63 = 9223372036854775808.0L;
+    const long double q = static_cast<long double>(value) / static_cast<long double>(0.1);
+    const long double n = std::rint(q);  // the run's rounding: nearest, ties to even
+    if (!(n >= -two_to_63 && n < two_to_63))
+        throw Failure::invalid_operation();
+    return static_cast<std::int64_t>(n);
+}
+
 }  // namespace pairfold

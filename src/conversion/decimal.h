@@ -1,6 +1,10 @@
-// Reading a decimal number: the one rule used for the catalogue's numeric fields and the limit texts.
+// Numbers: reading a decimal number, the one rule used for the catalogue's numeric fields and the
+// limit texts, and counting a magnitude in tenths.
 #pragma once
 
+#include "failure.h"
+
+#include <cstdint>
 #include <string_view>
 
 namespace pairfold {
@@ -33,5 +37,15 @@ DecimalStatus read_decimal(std::string_view text, double& value);
 // The same reading done by the general path only (for tests and the fuzzer, which check that the
 // fast paths give exactly what it gives).
 DecimalStatus read_decimal_general(std::string_view text, double& value);
+
+// Reads a number text as a run does, fields and limit texts alike: its value, or Failure "Floating
+// point overflow" beyond double, or the not-a-floating-point-value failure quoting the text.
+double read_number(std::string_view text, TextOrigin origin);
+
+// The primary magnitude value counted in tenths: q = value / F in the 80-bit extended format, F being
+// the double nearest 0.1 (0.1000000000000000055511151231257827...), then q rounded to the nearest
+// whole number, ties to even. Throws Failure "Invalid floating point operation" when that does not
+// fit a signed 64-bit integer. Since F lies slightly above 0.1, 9.25 gives 92 but 9.55 gives 96.
+std::int64_t magnitude_tenths(double value);
 
 }  // namespace pairfold

@@ -12,6 +12,8 @@
 // Devices are neither locked nor emptied; a file system without locks is used without them.
 #pragma once
 
+#include "line_reader.h"
+
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -74,7 +76,7 @@ private:
 // short of descriptors creates nothing, keeps the lock after close() until this object is destroyed.
 class OutputFile {
 public:
-    static constexpr std::size_t capacity = std::size_t{64} * 1024;
+    static constexpr std::size_t capacity = io_buffer_size;
 
     OutputFile(const char* name, const InputFile& catalogue);
     OutputFile(const OutputFile&) = delete;

@@ -16,11 +16,26 @@ constexpr char carriage_return = '\r';
 constexpr char end_of_file_mark = 26;
 
 bool is_blank_or_cr(char c) { return c == ' ' || c == carriage_return; }
+
+// The usable length of `n` bytes: up to a byte 26 when they hold one.
+std::size_t up_to_mark(const char* bytes, std::size_t n, bool& marked)
+{
+    const void* mark = std::memchr(bytes, end_of_file_mark, n);
+    marked = mark != nullptr;
+    return marked ? static_cast<std::size_t>(static_cast<const char*>(mark) - bytes) : n;
+}
 }  // namespace
 
 LineReader::LineReader(int fd, std::size_t buffer_size)
-    : fd_(fd), buffer_size_(buffer_size > 0 ? buffer_size : 1), buffer_(new char[buffer_size_])
+    : fd_(fd), buffer_size_(std::max<std::size_t>(buffer_size, 1)), storage_(new char[buffer_size_]),
+      buffer_(storage_.get())
 {
+}
+
+LineReader::LineReader(std::string_view bytes) : buffer_(bytes.data())
+{
+    len_ = up_to_mark(bytes.data(), bytes.size(), marked_);
+    marked_ = true;  // nothing follows these bytes
 }
 
 // Reads the next piece of input. A byte 26 in it cuts the input there once and for all.
@@ -29,14 +44,10 @@ bool LineReader::fill()
     if (marked_)
         return false;
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.get(), buffer_size_);
+        const ssize_t got = ::read(fd_, storage_.get(), buffer_size_);
         if (got > 0) {
             pos_ = 0;
-            len_ = static_cast<std::size_t>(got);
-            if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, len_)) {
-                len_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
-                marked_ = true;
-            }
+            len_ = up_to_mark(storage_.get(), static_cast<std::size_t>(got), marked_);
             return len_ > 0;
         }
         if (got == 0)
@@ -46,11 +57,12 @@ bool LineReader::fill()
     }
 }
 
-bool LineReader::at_end()
+// Makes sure the buffer holds an unread byte; false when the input is at its end.
+bool LineReader::next_piece()
 {
     if (!ended_ && pos_ == len_ && !fill())
         ended_ = true;
-    return ended_;
+    return !ended_;
 }
 
 // Adds one piece of a line (no line feed in it) to the line's own storage, dropping its carriage
@@ -65,34 +77,33 @@ void LineReader::append(Line& line, std::size_t& size, const char* bytes, std::s
     }
 }
 
-void LineReader::read_line(Line& line)
+bool LineReader::read_line(Line& line)
 {
     line.blank = true;
-    if (!ended_ && (pos_ < len_ || fill())) {
-        // The common case: the whole line is in the buffer and its first 168 columns hold no
-        // carriage return, so the line is read where it stands.
-        const char* start = buffer_.get() + pos_;
-        const std::size_t available = len_ - pos_;
-        if (const auto* feed = static_cast<const char*>(std::memchr(start, line_feed, available))) {
-            const auto n = static_cast<std::size_t>(feed - start);
-            if (n >= Line::columns && std::memchr(start, carriage_return, Line::columns) == nullptr) {
-                line.text = start;
-                line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
-                pos_ += n + 1;
-                return;
-            }
+    if (!next_piece()) {
+        line.text = line.storage;
+        std::memset(line.storage, ' ', Line::columns);
+        return false;
+    }
+
+    // The common case: the whole line is in the buffer and its first 168 columns hold no carriage
+    // return, so the line is read where it stands.
+    const char* start = buffer_ + pos_;
+    if (const auto* feed = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_))) {
+        const auto n = static_cast<std::size_t>(feed - start);
+        if (n >= Line::columns && std::memchr(start, carriage_return, Line::columns) == nullptr) {
+            line.text = start;
+            line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
+            pos_ += n + 1;
+            return true;
         }
     }
 
     // Otherwise piece by piece into the line's own storage, across buffer refills.
     std::size_t size = 0;
     line.text = line.storage;
-    while (!ended_) {
-        if (pos_ == len_ && !fill()) {
-            ended_ = true;
-            break;
-        }
-        const char* piece = buffer_.get() + pos_;
+    while (next_piece()) {
+        const char* piece = buffer_ + pos_;
         const std::size_t available = len_ - pos_;
         const auto* feed = static_cast<const char*>(std::memchr(piece, line_feed, available));
         const std::size_t n = feed != nullptr ? static_cast<std::size_t>(feed - piece) : available;
@@ -104,6 +115,7 @@ void LineReader::read_line(Line& line)
         }
     }
     std::memset(line.storage + size, ' ', Line::columns - size);
+    return true;
 }
 
 }  // namespace pairfold

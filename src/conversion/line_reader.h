@@ -1,19 +1,27 @@
 // Reading the catalogue line by line.
 #pragma once
 
+#include "layout.h"
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
 namespace pairfold {
 
+// Bytes moved through the kernel at a time, reading and writing alike.
+inline constexpr std::size_t io_buffer_size = std::size_t{64} * 1024;
+
 // One catalogue line, as much of it as a record reads: its first 168 columns, a line shorter than
 // that padded with blanks. Columns after 168 are never read, so they are not kept; this holds memory
-// flat however long a line is. The text points into the reader's buffer when the line stands there
-// whole (the common case, no copy), else into the line's own storage; it stays valid until the next
-// line is read into this Line.
+// flat however long a line is.
+//
+// `text` points either into the LineReader's buffer (a line that stands there whole, the common
+// case, is not copied) or into the line's own storage. It stays valid until the next read_line call
+// on the reader that filled it, into this Line or any other: that call may refill the buffer. A copy
+// of a Line owns its text.
 struct Line {
-    static constexpr std::size_t columns = 168;
+    static constexpr std::size_t columns = record_columns;
 
     const char* text = storage;
     bool blank = true;  // the whole line, past column 168 too, is empty or holds only blanks
@@ -30,41 +38,43 @@ struct Line {
         return *this;
     }
 
-    // Columns first to last, counted from 1, exactly as they stand.
-    std::string_view columns_of(std::size_t first, std::size_t last) const
+    // The columns of a field, exactly as they stand.
+    template <typename Field>
+    std::string_view columns_of() const
     {
-        return {text + first - 1, last - first + 1};
+        return {text + Field::first - 1, Field::width};
     }
     char column(std::size_t col) const { return text[col - 1]; }
 };
 
-// Reads lines from an open file descriptor (which it does not own) through its own buffer.
+// Reads lines from an open file descriptor (which it does not own) through its own buffer, or from
+// bytes in memory that the caller keeps alive while the lines are used.
 //
 // A line ends at a line feed or at a carriage return directly followed by one; a carriage return
 // anywhere else is dropped from the line and does not end it. (Both rules together drop every
 // carriage return, which is how the reader applies them.) Every other byte, 0 and bytes above 127
 // included, stays as it is. A byte 26 ends the input: the line being read stops in front of it and
-// nothing after it is read. A line read at the end of the input is empty.
-// A failed read throws Failure (the file error of its errno).
+// nothing after it is read. A failed read throws Failure (the file error of its errno).
 class LineReader {
 public:
-    static constexpr std::size_t default_buffer_size = std::size_t{64} * 1024;
-
     // `buffer_size` bytes are read at a time (at least 1; tests and the fuzzer use small ones so
     // that lines cross the buffer's edge).
-    explicit LineReader(int fd, std::size_t buffer_size = default_buffer_size);
+    explicit LineReader(int fd, std::size_t buffer_size = io_buffer_size);
+    explicit LineReader(std::string_view bytes);
 
-    void read_line(Line& line);
-    // True when no byte is left or the next byte is 26.
-    bool at_end();
+    // Reads the next line into `line` and returns true; returns false, and leaves `line` blank,
+    // when the input is at its end: no byte left, or the next byte is 26.
+    bool read_line(Line& line);
 
 private:
     bool fill();
+    bool next_piece();
     void append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const;
 
-    int fd_;
-    std::size_t buffer_size_;
-    std::unique_ptr<char[]> buffer_;
+    int fd_ = -1;  // -1: the bytes given are all there is
+    std::size_t buffer_size_ = 0;
+    std::unique_ptr<char[]> storage_;
+    const char* buffer_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;   // bytes usable in the buffer: up to a byte 26 when it holds one
     bool marked_ = false;   // the input ends at len_ with a byte 26

@@ -13,7 +13,6 @@ namespace pairfold {
 
 namespace {
 constexpr double tenth = 0.1;  // F: the double nearest 0.1, slightly above it
-constexpr long double two_to_63 = 9223372036854775808.0L;
 constexpr std::int64_t plain_limit = 1'000'000'000'000'000;  // 10^15
 
 // Appends bytes at `p`, returning the new end. Most pieces are a few bytes long, where a call to
@@ -55,21 +54,16 @@ char* put(char* p, const char (&literal)[N])
 }
 }  // namespace
 
-std::int64_t magnitude_tenths(double value)
-{
-    const long double q = static_cast<long double>(value) / static_cast<long double>(tenth);
-    const long double n = std::rint(q);  // the default rounding: nearest, ties to even
-    if (!(n >= -two_to_63 && n < two_to_63))
-        throw Failure::invalid_operation();
-    return static_cast<std::int64_t>(n);
-}
-
 char* write_magnitude_figure(char* out, std::int64_t tenths)
 {
     if (tenths > -plain_limit && tenths < plain_limit)
-        return std::to_chars(out, out + 20, tenths).ptr;
+        return std::to_chars(out, out + max_figure, tenths).ptr;
 
-    // n * F * 10 lies within one unit of its 15th digit of n, so this is n to 15 significant digits.
+    // The figure is n * F * 10 with 15 significant digits. Below 10^15 that product lies within 0.06
+    // of n (F * 10 exceeds 1 by 5.6E-17), so it prints as n, which the branch above writes. From 10^15
+    // up, a unit of the 15th digit is 10 or more and the product, computed in extended (each step
+    // rounded to 64 bits), is rounded as it stands: n = 1000000000000005 lies halfway between two
+    // 15-digit figures, and its product 1000000000000005.0555... gives 1.00000000000001E15.
     char digits[40];
     const long double product = static_cast<long double>(tenths) * static_cast<long double>(tenth) * 10.0L;
     const auto end = std::to_chars(digits, digits + sizeof digits, product, std::chars_format::scientific, 14).ptr;
@@ -89,7 +83,7 @@ char* write_magnitude_figure(char* out, std::int64_t tenths)
 
 void append_magnitude_figure(std::string& out, std::int64_t tenths)
 {
-    char figure[20];
+    char figure[max_figure];
     out.append(figure, write_magnitude_figure(figure, tenths));
 }
 

@@ -1,6 +1,7 @@
 // Building the comma-separated output line of one record, and its magnitude figure.
 #pragma once
 
+#include "layout.h"
 #include "record.h"
 
 #include <cstdint>
@@ -8,21 +9,24 @@
 
 namespace pairfold {
 
-// The primary magnitude value counted in tenths: q = value / F in the 80-bit extended format, F being
-// the double nearest 0.1 (0.1000000000000000055511151231257827...), then q rounded to the nearest
-// whole number, ties to even. Throws Failure "Invalid floating point operation" when that does not
-// fit a signed 64-bit integer. Since F lies slightly above 0.1, 9.25 gives 92 but 9.55 gives 96.
-std::int64_t magnitude_tenths(double value);
+// The longest magnitude figure: "-9.22337203685478E18", a sign, 15 significant digits with their
+// point, "E" and two exponent digits (a plain figure has at most a sign and 15 digits).
+inline constexpr std::size_t max_figure = 20;
 
-// Appends the magnitude figure for n tenths: n in decimal digits while |n| < 10^15; beyond, n * F * 10
-// with 15 significant digits in scientific form, trailing zeros dropped ("1E15", "9.22337203685478E18").
-// Writes the figure to `out` (room for 20 bytes) and returns its end.
+// Writes the magnitude figure for n tenths to `out`, which has room for max_figure bytes, and returns
+// its end: n in decimal digits while |n| < 10^15; beyond, n * F * 10 with 15 significant digits in
+// scientific form, trailing zeros dropped ("1E15", "9.22337203685478E18").
 char* write_magnitude_figure(char* out, std::int64_t tenths);
 void append_magnitude_figure(std::string& out, std::int64_t tenths);
 
-// The longest output line, without its line end: every field at its full width and the longest
-// figure (2+1+4+3+3+1+2+3 + 20 + 1+15+1+26 + 9+4+1+5+6+4+1+4+3+3+4+6+1+61+4 = 198).
-inline constexpr std::size_t max_output_line = 198;
+// The longest output line, without its line end: every field at its full width, the longest figure,
+// and every optional piece present. Each normalised text fits its field's width ("var" and "_" too).
+inline constexpr std::size_t max_output_line =
+    field::RaHours::width + 1 + field::RaMinutes::width + 3 + field::DecDegrees::width + 1 +
+    field::DecMinutes::width + 3 + max_figure + 1 + field::Name::width + 1 + field::SecondDesignation::width +
+    sizeof(",Double/_") - 1 + field::PairLabel::width + 1 + field::Separation::width + sizeof("\"_mag_") - 1 +
+    field::Primary::width + 1 + field::Secondary::width + sizeof("_PA") - 1 + field::PositionAngle::width +
+    sizeof("_SAO") - 1 + field::Sao::width + 1 + field::Notes::width + sizeof(",-98") - 1;
 
 // Writes the record's output line, without its line end, to `out`, which has room for
 // max_output_line bytes; returns its length. The line is

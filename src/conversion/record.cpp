@@ -2,7 +2,6 @@
 
 #include "decimal.h"
 #include "failure.h"
-#include "output_line.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,14 +11,15 @@ namespace pairfold {
 
 namespace {
 
-// The characters of a column range with every blank removed wherever it stands. Mostly a field
-// holds no blank between its first and last characters, and the result is read where it stands in
-// the line; otherwise its characters are gathered into `scratch`.
-template <std::size_t N>
-std::string_view blank_free(const Line& line, std::size_t first, SmallText<N>& scratch)
+// The characters of a field with every blank removed wherever it stands. Mostly a field holds no
+// blank between its first and last characters, and the result is read where it stands in the line;
+// otherwise its characters are gathered into `scratch`.
+template <typename Field>
+std::string_view blank_free(const Line& line, SmallText<Field::width>& scratch)
 {
-    const char* begin = line.text + first - 1;
-    const char* end = begin + N;
+    const std::string_view columns = line.columns_of<Field>();
+    const char* begin = columns.data();
+    const char* end = begin + columns.size();
     while (begin != end && *begin == ' ')
         ++begin;
     while (end != begin && end[-1] == ' ')
@@ -33,9 +33,11 @@ std::string_view blank_free(const Line& line, std::size_t first, SmallText<N>& s
     return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-// The characters of a column range up to and including its last one that is not a blank.
-std::string_view right_trimmed(std::string_view field)
+// The characters of a field up to and including its last one that is not a blank.
+template <typename Field>
+std::string_view right_trimmed(const Line& line)
 {
+    const std::string_view field = line.columns_of<Field>();
     // Eight blanks at a time first: a field is often blank or mostly so.
     constexpr std::uint64_t eight_blanks = 0x2020202020202020;
     std::size_t n = field.size();
@@ -67,7 +69,7 @@ const Record& RecordReader::take_apart(const Line& line)
 
     // 1. Primary magnitude: a blank field takes the remembered text, which is kept before the
     //    variable-form and "2v" rules change it.
-    r.primary_text = blank_free(line, 69, primary_);
+    r.primary_text = blank_free<field::Primary>(line, primary_);
     if (r.primary_text.empty())
         r.primary_text = remembered_primary_.view();
     else
@@ -82,7 +84,7 @@ const Record& RecordReader::take_apart(const Line& line)
                                                                        : read_number(r.primary_text, TextOrigin::Catalogue);
 
     // 2. Secondary magnitude (no "2v" rule here); its value is read now, which is also its check.
-    r.secondary_text = blank_free(line, 74, secondary_);
+    r.secondary_text = blank_free<field::Secondary>(line, secondary_);
     if (r.secondary_text.empty())
         r.secondary_text = "_";
     if (is_variable_form(r.secondary_text)) {
@@ -96,45 +98,31 @@ const Record& RecordReader::take_apart(const Line& line)
     r.primary_tenths = magnitude_tenths(r.primary_value);
 
     // 4. The tenths digit of the right-ascension minutes must be a digit or a blank.
-    const char tenths_digit = line.column(28);
+    const char tenths_digit = line.column(field::ra_tenths_digit);
     if (tenths_digit != ' ' && (tenths_digit < '0' || tenths_digit > '9'))
         throw Failure::not_integer(std::string(1, tenths_digit), TextOrigin::Catalogue);
 
     // 5. Designations and separation.
-    r.name = blank_free(line, 6, name_);
-    r.second_designation = right_trimmed(line.columns_of(42, 67));
-    r.pair_label = blank_free(line, 37, pair_label_);
-    r.separation_text = blank_free(line, 79, separation_);
+    r.name = blank_free<field::Name>(line, name_);
+    r.second_designation = right_trimmed<field::SecondDesignation>(line);
+    r.pair_label = blank_free<field::PairLabel>(line, pair_label_);
+    r.separation_text = blank_free<field::Separation>(line, separation_);
     if (r.separation_text.empty())
         r.separation_text = "_";
     r.separation_value = r.separation_text == "_" ? 0.0 : read_number(r.separation_text, TextOrigin::Catalogue);
 
     // 6. The rest cannot fail.
-    r.position_angle = blank_free(line, 85, position_angle_);
+    r.position_angle = blank_free<field::PositionAngle>(line, position_angle_);
     if (r.position_angle.empty())
         r.position_angle = "_";
-    r.sao = blank_free(line, 163, sao_);
-    r.notes = right_trimmed(line.columns_of(89, 149));
+    r.sao = blank_free<field::Sao>(line, sao_);
+    r.notes = right_trimmed<field::Notes>(line);
 
-    r.ra_hours = line.columns_of(22, 23);
-    r.ra_minutes = line.columns_of(25, 28);
-    r.dec_degrees = line.columns_of(30, 32);
-    r.dec_minutes = line.columns_of(34, 35);
+    r.ra_hours = line.columns_of<field::RaHours>();
+    r.ra_minutes = line.columns_of<field::RaMinutes>();
+    r.dec_degrees = line.columns_of<field::DecDegrees>();
+    r.dec_minutes = line.columns_of<field::DecMinutes>();
     return r;
-}
-
-double read_number(std::string_view text, TextOrigin origin)
-{
-    double value = 0;
-    switch (read_decimal(text, value)) {
-    case DecimalStatus::Ok:
-        return value;
-    case DecimalStatus::Overflow:
-        throw Failure::overflow();
-    case DecimalStatus::Invalid:
-        break;
-    }
-    throw Failure::not_float(std::string(text), origin);
 }
 
 }  // namespace pairfold

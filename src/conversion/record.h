@@ -1,7 +1,7 @@
 // Taking a catalogue record apart: its fixed-column fields, their normalisation and its numbers.
 #pragma once
 
-#include "failure.h"
+#include "layout.h"
 #include "line_reader.h"
 
 #include <cstdint>
@@ -37,23 +37,24 @@ private:
 };
 
 // The normalised record. Its texts point into the line and into the RecordReader that made it, and
-// stay valid until that reader takes the next line apart.
+// stay valid while both do: until that reader takes the next line apart, and until the line's text
+// changes (see Line).
 struct Record {
     // Position fields, raw: exactly as they stand, blanks included.
-    std::string_view ra_hours;     // columns 22-23
-    std::string_view ra_minutes;   // columns 25-28, column 28 the tenths digit
-    std::string_view dec_degrees;  // columns 30-32, sign and two digits
-    std::string_view dec_minutes;  // columns 34-35
+    std::string_view ra_hours;
+    std::string_view ra_minutes;   // the last column is the tenths digit
+    std::string_view dec_degrees;  // sign and two digits
+    std::string_view dec_minutes;
 
-    std::string_view name;                // columns 6-20, blank-free
-    std::string_view pair_label;          // columns 37-40, blank-free
-    std::string_view second_designation;  // columns 42-67, right-trimmed
-    std::string_view primary_text;        // columns 69-72, blank-free, normalised
-    std::string_view secondary_text;      // columns 74-77, blank-free, normalised ("_" when blank)
-    std::string_view separation_text;     // columns 79-83, blank-free ("_" when blank)
-    std::string_view position_angle;      // columns 85-87, blank-free ("_" when blank)
-    std::string_view notes;               // columns 89-149, right-trimmed
-    std::string_view sao;                 // columns 163-168, blank-free
+    std::string_view name;                // blank-free
+    std::string_view pair_label;          // blank-free
+    std::string_view second_designation;  // right-trimmed
+    std::string_view primary_text;        // blank-free, normalised
+    std::string_view secondary_text;      // blank-free, normalised ("_" when blank)
+    std::string_view separation_text;     // blank-free ("_" when blank)
+    std::string_view position_angle;      // blank-free ("_" when blank)
+    std::string_view notes;               // right-trimmed
+    std::string_view sao;                 // blank-free
 
     bool variable = false;  // either magnitude was a variable form
     double primary_value = 0;
@@ -72,21 +73,27 @@ public:
     const Record& take_apart(const Line& line);
 
 private:
-    Record record_;
-    SmallText<4> remembered_primary_;
-    // Room for the blank-free fields that hold a blank between their first and last characters;
+    // Room for a blank-free field whose text has a blank between its first and last characters;
     // the others are read where they stand in the line.
-    SmallText<4> primary_;
-    SmallText<4> secondary_;
-    SmallText<15> name_;
-    SmallText<4> pair_label_;
-    SmallText<5> separation_;
-    SmallText<3> position_angle_;
-    SmallText<6> sao_;
+    template <typename Field>
+    using BlankFree = SmallText<Field::width>;
+
+    Record record_;
+    BlankFree<field::Primary> remembered_primary_;
+    BlankFree<field::Primary> primary_;
+    BlankFree<field::Secondary> secondary_;
+    BlankFree<field::Name> name_;
+    BlankFree<field::PairLabel> pair_label_;
+    BlankFree<field::Separation> separation_;
+    BlankFree<field::PositionAngle> position_angle_;
+    BlankFree<field::Sao> sao_;
 };
 
-// Reads a number text as a run does, fields and limit texts alike: its value, or Failure "Floating
-// point overflow" beyond double, or "'text' is not a valid floating point value".
-double read_number(std::string_view text, TextOrigin origin);
+// Whether the line's primary magnitude field holds anything but blanks: a record without one takes
+// the primary magnitude of the nearest record before it that has one.
+inline bool has_primary(const Line& line)
+{
+    return line.columns_of<field::Primary>().find_first_not_of(' ') != std::string_view::npos;
+}
 
 }  // namespace pairfold

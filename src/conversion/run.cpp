@@ -1,11 +1,11 @@
 #include "run.h"
 
+#include "convert.h"
+#include "decimal.h"
 #include "failure.h"
 #include "files.h"
 #include "float_state.h"
 #include "line_reader.h"
-#include "output_line.h"
-#include "record.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,41 +37,20 @@ std::string final_name(const RunInputs& in)
 std::string run_conversion(const RunInputs& in)
 {
     const FloatStateGuard float_state;
-    const double separation_limit = read_number(in.separation_limit, TextOrigin::Limit);
-    const double primary_limit = read_number(in.primary_limit, TextOrigin::Limit);
-    const double secondary_limit = read_number(in.secondary_limit, TextOrigin::Limit);
+    Filter filter;
+    filter.on = in.sort;
+    filter.separation = read_number(in.separation_limit, TextOrigin::Limit);
+    filter.primary = read_number(in.primary_limit, TextOrigin::Limit);
+    filter.secondary = read_number(in.secondary_limit, TextOrigin::Limit);
 
     InputFile input(catalogue_name);
     OutputFile output(intermediate_name, input);
     LineReader reader(input.fd());
-    Line line;
-    reader.read_line(line);  // the header
+    Line header;
+    reader.read_line(header);
     long line_number = 1;
-
     RecordReader records;
-    do {
-        reader.read_line(line);
-        ++line_number;
-        if (line.blank)
-            continue;  // an empty or all-blank line is not a record
-        try {
-            const Record& r = records.take_apart(line);
-            const bool keep = !in.sort || !(separation_limit > r.separation_value ||
-                                            r.primary_value > primary_limit ||
-                                            r.secondary_value > secondary_limit);
-            if (keep) {
-                char* const place = output.reserve(max_output_line + 2);
-                const std::size_t n = build_output_line(r, place);
-                place[n] = '\r';
-                place[n + 1] = '\n';
-                output.commit(n + 2);
-            }
-        } catch (Failure& failure) {
-            if (failure.kind() != FailureKind::File)
-                failure.set_line(line_number);
-            throw;
-        }
-    } while (!reader.at_end());
+    for_each_record(reader, records, line_number, [&](const Record& r) { write_if_kept(r, filter, output); });
 
     input.close();
     output.close();

@@ -129,7 +129,10 @@ TEST(ReadDecimal, ReportsOverflowBeyondDoubleWithinExtended)
 TEST(ReadDecimal, FastPathAgreesWithGeneralPathOnBoundaries)
 {
     const char* const texts[] = {
-        "9999999999999999999",  "10000000000000000000", "18446744073709551615", "1234567890123456789e27",
+        // 19 digits take the one-pass scan; 20 digits, and 2^64 - 1 and 2^64 beyond it, do not.
+        "9999999999999999999",  "10000000000000000000", "18446744073709551615", "18446744073709551616",
+        "1234567890123456789", "1234567890123456789.", ".1234567890123456789", "123456789.0123456789",
+        "0000000000000000000001", "1234567890123456789e27",
         "1234567890123456789e28", "1e-27", "1e-28", "1234567890123456789e-27", "123456789012345678.9e-27",
         "0.1", "0.2", "0.3", "9.25", "9.55", "12.05", "0.55", "99.99", "9999.", "-0.001",
         "6358709033615982e-26", "249059419111205006e9", "590781690366862e11", "9007199254740993",
@@ -152,14 +155,17 @@ TEST(ReadDecimal, FastPathAgreesWithGeneralPathOnRandomTexts)
     std::mt19937_64 random(20261231);  // fixed seed: a failure can be replayed
     char text[64];
     for (int i = 0; i < 200000; ++i) {
-        const std::uint64_t digits = random() % 10000000000000000000ULL;
-        const int point = static_cast<int>(random() % 21);
+        // Up to 20 digits, any of them as the point; every other text has no exponent, so that it
+        // reaches the one-pass scan of the commonest form.
+        const std::uint64_t digits = random() >> (random() % 64);
+        const int point = static_cast<int>(random() % 22);
         const int exponent = static_cast<int>(random() % 61) - 30;
         std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(digits));
         std::string t(text);
         if (point < static_cast<int>(t.size()))
             t.insert(t.size() - static_cast<std::size_t>(point), ".");
-        t += "e" + std::to_string(exponent);
+        if (i % 2 == 0)
+            t += "e" + std::to_string(exponent);
         double fast = 0;
         double exact = 0;
         ASSERT_EQ(read_decimal(t, fast), read_decimal_general(t, exact)) << t;

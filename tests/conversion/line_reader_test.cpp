@@ -22,8 +22,15 @@ struct ReadLine {
     bool blank;
 };
 
-// Reads a file the way the run does: a first line, then one more line while the input is not at its end.
-std::vector<ReadLine> read_all(std::string_view bytes, std::size_t buffer_size = LineReader::default_buffer_size)
+ReadLine taken(const Line& line)
+{
+    std::string text(line.text, Line::columns);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return {text, line.blank};
+}
+
+// Every line of a file, read through a buffer of `buffer_size` bytes.
+std::vector<ReadLine> read_all(std::string_view bytes, std::size_t buffer_size = io_buffer_size)
 {
     ScratchDir dir;
     write_file("input", bytes);
@@ -32,13 +39,21 @@ std::vector<ReadLine> read_all(std::string_view bytes, std::size_t buffer_size =
     LineReader reader(fd, buffer_size);
     std::vector<ReadLine> lines;
     Line line;
-    do {
-        reader.read_line(line);
-        std::string text(line.text, Line::columns);
-        text.erase(text.find_last_not_of(' ') + 1);
-        lines.push_back({text, line.blank});
-    } while (!reader.at_end());
+    while (reader.read_line(line))
+        lines.push_back(taken(line));
+    EXPECT_TRUE(line.blank) << "the input's end leaves the line blank";
     ::close(fd);
+    return lines;
+}
+
+// Every line of bytes held in memory.
+std::vector<ReadLine> read_all_in_memory(std::string_view bytes)
+{
+    LineReader reader(bytes);
+    std::vector<ReadLine> lines;
+    Line line;
+    while (reader.read_line(line))
+        lines.push_back(taken(line));
     return lines;
 }
 
@@ -66,18 +81,34 @@ TEST(LineReader, EndsLinesAtLineFeedsAndCarriageReturnLineFeeds)
         {"CR CR LF: the first CR is lone", "a\r\r\nb", {"a", "b"}},
         {"CR at the very end", "a\nb\r", {"a", "b"}},
         {"second line end makes an empty line", "a\nb\n\n", {"a", "b", ""}},
-        {"empty file: one empty line", "", {""}},
+        {"empty file: no line", "", {}},
+        {"one line end: one empty line", "\n", {""}},
         {"byte 26 ends the input", std::string("a\nb\x1a\nc\n"), {"a", "b"}},
         {"byte 26 at a line start", std::string("a\n\x1a" "b\n"), {"a"}},
-        {"byte 26 first", std::string("\x1a" "a\n"), {""}},
+        {"byte 26 first", std::string("\x1a" "a\n"), {}},
+        {"byte 26 inside a line", std::string("ab\x1a" "cd\nef\n"), {"ab"}},
+        // A long line is read in place when its kept columns hold no CR; a lone CR there is dropped
+        // and shifts the columns after it, a CR past column 168 changes nothing kept.
+        {"lone CR inside the kept columns of a long line",
+         std::string(100, 'a') + "\r" + std::string(100, 'b') + "\n",
+         {std::string(100, 'a') + std::string(68, 'b')}},
+        {"lone CR as column 168 of a long line",
+         std::string(167, 'a') + "\r" + std::string(10, 'b') + "\n",
+         {std::string(167, 'a') + "b"}},
+        {"lone CR past the kept columns", std::string(168, 'a') + "\r" + std::string(10, 'b') + "\n",
+         {std::string(168, 'a')}},
         {"bytes 0 and above 127 kept", std::string("a\0b\xe9\xff\n", 6), {std::string("a\0b\xe9\xff", 5)}},
     };
     // Tiny buffers put the buffer's edge at every place in the line ends and the end mark.
-    for (const std::size_t buffer_size : {LineReader::default_buffer_size, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    for (const std::size_t buffer_size : {io_buffer_size, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", buffer of " + std::to_string(buffer_size));
             EXPECT_EQ(texts(read_all(c.bytes, buffer_size)), c.lines);
         }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", in memory");
+        EXPECT_EQ(texts(read_all_in_memory(c.bytes)), c.lines);
     }
 }
 
@@ -108,7 +139,7 @@ TEST(LineReader, ReadsAcrossItsBufferEdges)
 {
     // Lines of 100 columns cross the buffer edge at varying points; a CR LF split by the edge and a
     // byte 26 directly after it are the cases that matter.
-    constexpr std::size_t edge = LineReader::default_buffer_size;
+    constexpr std::size_t edge = io_buffer_size;
     std::string bytes;
     Lines expected;
     for (int i = 0; i < 2000; ++i) {

@@ -127,6 +127,7 @@ TEST(MagnitudeFigure, WritesLargeCountsWithFifteenDigits)
         {1'234'567'890'123'456, "1.23456789012346E15"},  // 15 digits, rounded
         {1'000'000'000'000'001, "1E15"},                 // trailing zeros dropped
         {1'500'000'000'000'000, "1.5E15"},
+        {1'000'000'000'000'005, "1.00000000000001E15"},  // halfway in n; the product n * F * 10 is above it
         {std::numeric_limits<std::int64_t>::max(), "9.22337203685478E18"},
         {std::numeric_limits<std::int64_t>::min(), "-9.22337203685478E18"},
     };
@@ -140,7 +141,8 @@ TEST(MagnitudeFigure, WritesLargeCountsWithFifteenDigits)
 
 TEST(MagnitudeFigure, FailsWhenTheCountDoesNotFitSixtyFourBits)
 {
-    for (const double value : {9E99, 1E18, -1E18, 9.3E17}) {
+    // 922337203685477632 is the double whose quotient is 2^63 exactly: one past the largest count.
+    for (const double value : {9E99, 1E18, -1E18, 9.3E17, 922337203685477632.0}) {
         SCOPED_TRACE(value);
         EXPECT_THROW(
             {
@@ -154,6 +156,40 @@ TEST(MagnitudeFigure, FailsWhenTheCountDoesNotFitSixtyFourBits)
             Failure);
     }
     EXPECT_NO_THROW(magnitude_tenths(9.2E17));
+    // The doubles next to that edge: the one below counts 2^63 - 1280, and -2^63 itself still fits.
+    EXPECT_EQ(magnitude_tenths(922337203685477504.0), std::int64_t{9223372036854774528});
+    EXPECT_EQ(magnitude_tenths(-922337203685477632.0), std::numeric_limits<std::int64_t>::min());
+}
+
+// A record with every field at its full width, every optional piece present and the longest figure
+// gives a line of exactly max_output_line bytes, which every buffer that holds a line relies on.
+TEST(OutputLine, TheLongestLineIsMaxOutputLine)
+{
+    const auto full = [](std::size_t width, char c) { return std::string(width, c); };
+    const std::string texts[] = {full(2, 'h'), full(4, 'm'),  full(3, 'd'),  full(2, 'n'),  full(15, 'N'),
+                                 full(4, 'L'), full(26, 'D'), full(4, 'P'),  full(4, 'S'),  full(5, 's'),
+                                 full(3, 'a'), full(61, 'T'), full(6, 'O')};
+    Record r;
+    r.ra_hours = texts[0];
+    r.ra_minutes = texts[1];
+    r.dec_degrees = texts[2];
+    r.dec_minutes = texts[3];
+    r.name = texts[4];
+    r.pair_label = texts[5];
+    r.second_designation = texts[6];
+    r.primary_text = texts[7];
+    r.secondary_text = texts[8];
+    r.separation_text = texts[9];
+    r.position_angle = texts[10];
+    r.notes = texts[11];
+    r.sao = texts[12];
+    r.primary_tenths = std::numeric_limits<std::int64_t>::min();
+    std::string line;
+    build_output_line(r, line);
+    EXPECT_EQ(line.size(), max_output_line) << line;
+    std::string figure;
+    append_magnitude_figure(figure, r.primary_tenths);
+    EXPECT_EQ(figure.size(), max_figure);
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ TEST(Run, WithTheFilterOffWritesEveryRecordAndReplacesTheOldResult)
     ScratchDir dir;
     write_file(catalogue_name, catalogue({pair("A", "1", "5", "6"), pair("B", "", "var", "")}));
     write_file("Pairfold.sup", "old result\r\n");
+    write_file(intermediate_name, std::string(5000, '#'));  // a longer one left behind is emptied first
     EXPECT_EQ(run_conversion(RunInputs{}), "Pairfold.sup");
     EXPECT_EQ(read_file("Pairfold.sup"),
               "05,35.2,0,-05,23,0,50,A/XYZ 345,Double/_AB=1\"_mag_5x6_PA123_SAO987_WIDE PAIR,-98\r\n"
@@ -301,6 +302,19 @@ TEST(Run, EmptyAndBlankLinesAreNotRecords)
     // Blank lines still count for the line number of a failure.
     write_file(catalogue_name, std::string(header) + "\n\n   \n" + record_line(pair("C", "1", "", "6")) + "\n");
     EXPECT_EQ(failure_of(RunInputs{}).line, 4);
+}
+
+// The bundled sample against its results, checked line by line by hand when they were committed.
+TEST(Run, ConvertsTheBundledSampleToItsCommittedResults)
+{
+    ScratchDir dir;
+    fs::copy_file(PAIRFOLD_SAMPLE, catalogue_name);
+    const fs::path expected = fs::path(PAIRFOLD_TEST_DATA);
+    ASSERT_EQ(run_conversion(RunInputs{}), "Pairfold.sup");
+    EXPECT_TRUE(same_text(read_file((expected / "sample-Pairfold.sup").string()), read_file("Pairfold.sup")));
+    ASSERT_EQ(run_conversion(sorted()), "Pairfold_2.3s_9x9.sup");
+    EXPECT_TRUE(same_text(read_file((expected / "sample-Pairfold_2.3s_9x9.sup").string()),
+                          read_file("Pairfold_2.3s_9x9.sup")));
 }
 
 // The real catalogue, run through whole; a few of its lines were worked out by hand from the layout.
