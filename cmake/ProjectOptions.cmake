@@ -8,7 +8,9 @@ target_compile_options(pairfold_options INTERFACE
   -Wold-style-cast
   -Wnon-virtual-dtor
 )
-target_compile_definitions(pairfold_options INTERFACE PAIRFOLD_VERSION="${PROJECT_VERSION}")
+if(PAIRFOLD_WERROR)
+  target_compile_options(pairfold_options INTERFACE -Werror)
+endif()
 
 if(PAIRFOLD_SANITIZE)
   # Applied globally so that every object, tests included, is instrumented alike.

@@ -26,10 +26,11 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     // Create the controls, in tab order; the labels take no focus.
+    const pairfold::RunInputs defaults;
     Button1 = new QPushButton(QStringLiteral("Start"), this);
-    Edit1 = new QLineEdit(QStringLiteral("2.3"), this);
-    Edit2 = new QLineEdit(QStringLiteral("9"), this);
-    Edit3 = new QLineEdit(QStringLiteral("9"), this);
+    Edit1 = new QLineEdit(QString::fromStdString(defaults.separation_limit), this);
+    Edit2 = new QLineEdit(QString::fromStdString(defaults.primary_limit), this);
+    Edit3 = new QLineEdit(QString::fromStdString(defaults.secondary_limit), this);
     CheckBox1 = new QCheckBox(QStringLiteral("Sort"), this);
     Label1 = new QLabel(QStringLiteral("Sep\""), this);
     Label2 = new QLabel(QStringLiteral("m1"), this);

@@ -1,5 +1,9 @@
 #include "application.h"
 
+#include "Unit1.h"
+#include "failure_box.h"
+
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -33,4 +37,18 @@ QImage iconImage()
 QIcon applicationIcon()
 {
     return QIcon(QPixmap::fromImage(iconImage()));
+}
+
+std::unique_ptr<TForm1> startPairfold()
+{
+    // The title names the taskbar entry, the window class and every error box. No display name is
+    // set: on X11 Qt would append it to the window's caption.
+    QApplication::setApplicationName(applicationTitleFrom(QApplication::applicationFilePath()));
+    QApplication::setWindowIcon(applicationIcon());
+    QApplication::setDesktopFileName(QStringLiteral("pairfold"));  // ties the window to its menu entry
+
+    auto form = std::make_unique<TForm1>();
+    QObject::connect(form.get(), &TForm1::runFailed, &showFailureBox);
+    form->show();
+    return form;
 }

@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+
+class TForm1;
+
 // The application title for a program file: the name without its folder, cut before its first full
 // stop, the first character kept as it is and the rest in lower case, at most 255 characters.
 // "/opt/MyTool.Stars.exe" gives "Mytool".
@@ -14,3 +18,8 @@ QString applicationTitleFrom(const QString& programFile);
 // lower right.
 QImage iconImage();
 QIcon applicationIcon();
+
+// Everything the program does before its message loop, on the application already made: the title
+// from the program file, the icon, the desktop entry, and the main window, shown, with its failures
+// going to the error box.
+std::unique_ptr<TForm1> startPairfold();

@@ -30,6 +30,19 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
+// Built with AddressSanitizer (GCC says so with a macro, clang with __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 constexpr const char* refused = "pairfold-convert: I/O error 11.\n";
 
 // The bundled sample's records, repeated to about `kib` KiB.
@@ -201,6 +214,8 @@ TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
 // descriptor of it that holds its lock through the rename. Short of them, nothing is created.
 TEST(Sharing, ARunShortOfDescriptorsCreatesNothing)
 {
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers' run-time opens descriptors of its own (a pipe to check memory)";
     const struct {
         int limit;  // 0, 1 and 2 are taken
         int status;

@@ -18,13 +18,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -44,6 +44,7 @@ private slots:
     void failuresReachTheDisplayWithTheirFullStop_data();
     void failuresReachTheDisplayWithTheirFullStop();
     void theErrorBoxIsModalCriticalWithOneButton();
+    void theProgramStartsWithItsTitleIconAndErrorBox();
     void titleFromTheProgramFile_data();
     void titleFromTheProgramFile();
     void iconIsTheDesignedPicture();
@@ -53,6 +54,9 @@ private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QWidget* control(const QString& name) const;
     void writeCatalogue(const QByteArray& records = {});
+    // Looks at the next error box with `inspect` once it is up, then presses its OK; tried again
+    // every few milliseconds until the box appears, so that a test never waits on a box left open.
+    void whenTheBoxAppears(std::function<void(QMessageBox*)> inspect);
 
     std::unique_ptr<QTemporaryDir> folder_;
     QString previousFolder_;
@@ -79,11 +83,6 @@ QByteArray record(const QByteArray& primary, const QByteArray& secondary, const 
 }
 }  // namespace
 
-void WindowTest::initTestCase()
-{
-    QApplication::setApplicationName(QStringLiteral("Pairfold"));
-}
-
 void WindowTest::init()
 {
     folder_ = std::make_unique<QTemporaryDir>();
@@ -98,6 +97,7 @@ void WindowTest::init()
 
 void WindowTest::cleanup()
 {
+    qDeleteAll(findChildren<QTimer*>());  // a box that never came up leaves its watcher behind
     form_.reset();
     QDir::setCurrent(previousFolder_);
     folder_.reset();
@@ -120,6 +120,22 @@ void WindowTest::writeCatalogue(const QByteArray& records)
     QFile file(QStringLiteral("SAC_DSTARS.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(header + (records.isEmpty() ? record("5.1", "8.4", "12.5") : records));
+}
+
+void WindowTest::whenTheBoxAppears(std::function<void(QMessageBox*)> inspect)
+{
+    auto* watcher = new QTimer(this);
+    watcher->setInterval(5);
+    connect(watcher, &QTimer::timeout, this, [watcher, inspect] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        watcher->stop();
+        watcher->deleteLater();
+        inspect(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher->start();
 }
 
 void WindowTest::controlsStartWithTheirDesignedDefaults_data()
@@ -406,19 +422,16 @@ void WindowTest::theErrorBoxIsModalCriticalWithOneButton()
         int buttons = 0;
         Qt::WindowModality modality = Qt::NonModal;
     } seen;
-    QTimer::singleShot(0, this, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
+    whenTheBoxAppears([&seen](QMessageBox* box) {
         seen = {true, box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()), box->windowModality()};
-        box->button(QMessageBox::Ok)->click();
     });
     form_->CheckBox1->setChecked(true);
     form_->Edit2->setText(QString());
     form_->Button1->setFocus();
     press(Qt::Key_Return);
     QVERIFY(seen.shown);
-    QCOMPARE(seen.title, QStringLiteral("Pairfold"));
+    // The application's name, which this test does not set: Qt takes it from the test program's file.
+    QCOMPARE(seen.title, QStringLiteral("window_tests"));
     QCOMPARE(seen.text, QStringLiteral("'' is not a valid floating point value."));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, 1);
@@ -433,6 +446,31 @@ void WindowTest::theErrorBoxIsModalCriticalWithOneButton()
     form_->Edit2->setText(QStringLiteral("9"));
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QVERIFY(QFile::exists(QStringLiteral("Pairfold_2.3s_9x9.sup")));
+}
+
+// What main does: the title from the program file (here the test program's), the icon, and the
+// window shown with its failures going to the error box.
+void WindowTest::theProgramStartsWithItsTitleIconAndErrorBox()
+{
+    form_.reset();
+    QApplication::setApplicationName(QStringLiteral("Someone else"));
+    const std::unique_ptr<TForm1> program = startPairfold();
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("window_tests"));
+    QCOMPARE(QApplication::windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32),
+             iconImage());
+    QVERIFY(program->isVisible());
+    QCOMPARE(program->windowTitle(), QStringLiteral("Pairfold"));
+    QVERIFY(QTest::qWaitForWindowActive(program.get()));
+
+    QString title;
+    QString text;
+    whenTheBoxAppears([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+    });
+    QTest::keyClick(program->Button1, Qt::Key_Return);  // no catalogue here
+    QCOMPARE(title, QStringLiteral("window_tests"));
+    QCOMPARE(text, QStringLiteral("File not found."));
 }
 
 void WindowTest::titleFromTheProgramFile_data()
