@@ -1,84 +1,135 @@
 // pairfold-convert: the conversion run without the window, for scripts and tests.
 //
-//   pairfold-convert [--sort] [--sep TEXT] [--m1 TEXT] [--m2 TEXT]
+//   pairfold-convert [OPTION]... [CATALOGUE]
 //
 // Exit 0 with the result's name on stdout; 1 with one line on stderr when the run fails; 2 on bad usage.
 
 #include "failure.h"
 #include "run.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
+
+#include <getopt.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char* program = "pairfold-convert";
-constexpr const char* usage = "usage: pairfold-convert [--sort] [--sep TEXT] [--m1 TEXT] [--m2 TEXT]\n";
+constexpr const char* usage = "usage: pairfold-convert [OPTION]... [CATALOGUE]\n";
 constexpr const char* help =
-    "Converts the double-star catalogue SAC_DSTARS.txt in the current directory into a .sup catalogue.\n"
+    "Converts a double-star catalogue (SAC_DSTARS.txt unless CATALOGUE is given) into a .sup catalogue\n"
+    "in the current directory.\n"
     "\n"
-    "  --sort      keep only the pairs that pass the limits below\n"
-    "  --sep TEXT  separation limit in arcseconds (default 2.3): keep a separation of at least this\n"
-    "  --m1 TEXT   primary magnitude limit (default 9): keep a primary magnitude of at most this\n"
-    "  --m2 TEXT   secondary magnitude limit (default 9): keep a secondary magnitude of at most this\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
+    "  --sort              keep only the pairs that pass the limits below\n"
+    "  --sep=TEXT          separation limit in arcseconds (default 2.3): keep a separation of at least this\n"
+    "  --m1=TEXT           primary magnitude limit (default 9): keep a primary magnitude of at most this\n"
+    "  --m2=TEXT           secondary magnitude limit (default 9): keep a secondary magnitude of at most this\n"
+    "  -C, --directory=DIR work in DIR: read a relative CATALOGUE and write the results there;\n"
+    "                      each -C is taken relative to the one before\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
     "\n"
-    "The result is Pairfold.sup, or Pairfold_<sep>s_<m1>x<m2>.sup with --sort; its name is printed.\n"
-    "The limits are read on every run, with or without --sort.\n";
+    "The lines go to dbl.sup, which is then renamed to Pairfold.sup, or to Pairfold_<sep>s_<m1>x<m2>.sup\n"
+    "with --sort; the result's name is printed. The limits are read on every run, with or without --sort.\n";
 
-int bad_usage(const char* why, const char* arg)
+int bad_usage(const std::string& why)
 {
-    std::fprintf(stderr, "%s: %s '%s'\n%s", program, why, arg, usage);
+    if (!why.empty())
+        std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usage, program);
     return 2;
+}
+
+// One line on stderr: the program, then the file or catalogue line the failure concerns, then why.
+int report(const std::exception& failure, const std::string& catalogue)
+{
+    std::string line = std::string(program) + ": ";
+    if (const auto* f = dynamic_cast<const pairfold::Failure*>(&failure)) {
+        if (f->line() > 0)
+            line += catalogue + ":" + std::to_string(f->line()) + ": ";
+        else if (!f->file_name().empty())
+            line += f->file_name() + ": ";
+    }
+    line += pairfold::display_text_of(failure) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return 1;
+}
+
+// What was written to stdout must reach it: a full disk or a closed pipe is a failure, as with any file.
+int finish(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "%s: standard output: %s.\n", program, pairfold::file_error_text(error).c_str());
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    enum { sort = 1, sep, m1, m2, show_help, show_version };
+    static const option options[] = {
+        {"sort", no_argument, nullptr, sort},
+        {"sep", required_argument, nullptr, sep},
+        {"m1", required_argument, nullptr, m1},
+        {"m2", required_argument, nullptr, m2},
+        {"directory", required_argument, nullptr, 'C'},
+        {"help", no_argument, nullptr, show_help},
+        {"version", no_argument, nullptr, show_version},
+        {nullptr, 0, nullptr, 0},
+    };
     pairfold::RunInputs inputs;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        std::string* limit = nullptr;
-        if (std::strcmp(arg, "--sort") == 0) {
+    std::vector<const char*> directories;
+    opterr = 1;  // getopt says what is wrong with an option, in the usual words
+    for (int c; (c = getopt_long(argc, argv, "C:", options, nullptr)) != -1;) {
+        switch (c) {
+        case sort:
             inputs.sort = true;
-        } else if (std::strcmp(arg, "--help") == 0) {
+            break;
+        case sep:
+            inputs.separation_limit = optarg;
+            break;
+        case m1:
+            inputs.primary_limit = optarg;
+            break;
+        case m2:
+            inputs.secondary_limit = optarg;
+            break;
+        case 'C':
+            directories.push_back(optarg);
+            break;
+        case show_help:
             std::printf("%s%s", usage, help);
-            return 0;
-        } else if (std::strcmp(arg, "--version") == 0) {
+            return finish(0);
+        case show_version:
             std::printf("%s %s\n", program, PAIRFOLD_VERSION);
-            return 0;
-        } else if (std::strcmp(arg, "--sep") == 0) {
-            limit = &inputs.separation_limit;
-        } else if (std::strcmp(arg, "--m1") == 0) {
-            limit = &inputs.primary_limit;
-        } else if (std::strcmp(arg, "--m2") == 0) {
-            limit = &inputs.secondary_limit;
-        } else {
-            return bad_usage("unknown option", arg);
-        }
-        if (limit != nullptr) {
-            if (i + 1 == argc)
-                return bad_usage("missing text after", arg);
-            *limit = argv[++i];
+            return finish(0);
+        default:
+            return bad_usage("");
         }
     }
+    if (argc - optind > 1)
+        return bad_usage(std::string("more than one catalogue: '") + argv[optind] + "' and '" + argv[optind + 1] + "'");
+    if (optind < argc)
+        inputs.catalogue = argv[optind];
 
+    // The folder first, before anything else is read or written.
+    for (const char* directory : directories) {
+        if (::chdir(directory) != 0)
+            return report(pairfold::Failure::file(errno, directory), inputs.catalogue);
+    }
     try {
         const std::string name = pairfold::run_conversion(inputs);
         std::printf("%s\n", name.c_str());
-        return 0;
+        return finish(0);
     } catch (const std::exception& failure) {
-        std::string line = std::string(program) + ": ";
-        const auto* f = dynamic_cast<const pairfold::Failure*>(&failure);
-        if (f != nullptr && f->line() > 0)
-            line += std::string(pairfold::catalogue_name) + ":" + std::to_string(f->line()) + ": ";
-        line += pairfold::display_text_of(failure);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        return 1;
+        return report(failure, inputs.catalogue);
     }
 }

@@ -15,26 +15,26 @@ namespace {
 
 FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// The status of an open file, or its file error.
-struct stat status_of(int fd)
+// The status of the open file `name`, or its file error.
+struct stat status_of(int fd, const char* name)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        throw Failure::file(errno);
+        throw Failure::file(errno, name);
     return st;
 }
 
-// Takes a lock without waiting. Returns false where the file system has no locks, and throws the
-// sharing violation when another holder refuses it.
-bool try_lock(int fd, int operation)
+// Takes a lock on the file `name` without waiting. Returns false where the file system has no locks,
+// and throws the sharing violation when another holder refuses it.
+bool try_lock(int fd, int operation, const char* name)
 {
     if (::flock(fd, operation | LOCK_NB) == 0)
         return true;
     if (errno == EWOULDBLOCK)
-        throw Failure::sharing_violation();
+        throw Failure::sharing_violation(name);
     if (errno == ENOLCK || errno == EOPNOTSUPP)
         return false;
-    throw Failure::file(errno);
+    throw Failure::file(errno, name);
 }
 
 // Whether `name`, its links followed, is the file `identity`; false when there is no such name.
@@ -63,61 +63,68 @@ void Descriptor::reset(int fd) noexcept
     fd_ = fd;
 }
 
-void Descriptor::close()
+void Descriptor::close(const char* name)
 {
     const int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0)
-        throw Failure::file(errno);
+        throw Failure::file(errno, name);
 }
 
-InputFile::InputFile(const char* name) : fd_(::open(name, O_RDONLY | O_CLOEXEC))
+InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(::open(name_.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (!fd_)
-        throw Failure::file(errno);
-    const struct stat st = status_of(fd_.get());
+        throw Failure::file(errno, name_);
+    const struct stat st = status_of(fd_.get(), name_.c_str());
     if (S_ISDIR(st.st_mode))
-        throw Failure::file(EISDIR);
+        throw Failure::file(EISDIR, name_);
     identity_ = identity_of(st);
     if (S_ISREG(st.st_mode))
-        try_lock(fd_.get(), LOCK_SH);
+        try_lock(fd_.get(), LOCK_SH, name_.c_str());
 }
 
-OutputFile::OutputFile(const char* name, const InputFile& catalogue) : buffer_(new char[capacity])
+bool InputFile::is_named(const char* name) const
 {
-    open(name, catalogue);
+    struct stat st {};
+    return ::lstat(name, &st) == 0 && identity_of(st) == identity_;
 }
 
-void OutputFile::open(const char* name, const InputFile& catalogue)
+OutputFile::OutputFile(const char* name, const InputFile& catalogue) : buffer_(new char[capacity]), name_(name)
 {
+    open(catalogue);
+}
+
+void OutputFile::open(const InputFile& catalogue)
+{
+    const char* const name = name_;
     // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
     if (names(name, catalogue.identity()))
-        throw Failure::sharing_violation();
+        throw Failure::sharing_violation(name);
     // The lock's descriptor is taken first, so that a run short of descriptors creates nothing.
     lock_.reset(::fcntl(catalogue.fd(), F_DUPFD_CLOEXEC, 0));
     if (!lock_)
-        throw Failure::file(errno);
+        throw Failure::file(errno, name);
 
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
         fd_.reset(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
         if (!fd_)
-            throw Failure::file(errno);
-        const struct stat st = status_of(fd_.get());
+            throw Failure::file(errno, name);
+        const struct stat st = status_of(fd_.get(), name);
         if (identity_of(st) == catalogue.identity())
-            throw Failure::sharing_violation();  // a link made since the check above
+            throw Failure::sharing_violation(name);  // a link made since the check above
         if (!S_ISREG(st.st_mode)) {
             lock_.reset();  // a device is shared with the whole machine: neither locked nor emptied
             return;
         }
-        if (try_lock(fd_.get(), LOCK_EX) && !names(name, identity_of(st)))
+        if (try_lock(fd_.get(), LOCK_EX, name) && !names(name, identity_of(st)))
             continue;  // locked a file that another run has renamed away meanwhile
         // The spare descriptor becomes a second one of this file, so the lock outlives close().
         if (::dup3(fd_.get(), lock_.get(), O_CLOEXEC) < 0)
-            throw Failure::file(errno);
+            throw Failure::file(errno, name);
         if (::ftruncate(fd_.get(), 0) != 0)
-            throw Failure::file(errno);
+            throw Failure::file(errno, name);
         return;
     }
-    throw Failure::sharing_violation();
+    throw Failure::sharing_violation(name);
 }
 
 OutputFile::~OutputFile()
@@ -141,7 +148,7 @@ char* OutputFile::reserve(std::size_t n)
 void OutputFile::close()
 {
     flush();
-    fd_.close();
+    fd_.close(name_);
 }
 
 void OutputFile::flush()
@@ -155,7 +162,7 @@ void OutputFile::flush()
             const int error = errno;
             std::memmove(buffer_.get(), buffer_.get() + done, used_ - done);  // keep only what is unwritten
             used_ -= done;
-            throw Failure::file(error);
+            throw Failure::file(error, name_);
         }
     }
     used_ = 0;

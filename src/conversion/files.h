@@ -1,6 +1,6 @@
 // The run's two files, and the rules that keep runs from spoiling each other's files.
 //
-// Each file is read or written by one run at a time. Runs in one folder honour this with advisory
+// Every file error names the file it concerns. Each file is read or written by one run at a time. Runs in one folder honour this with advisory
 // locks (flock, which ends with the process that holds it):
 // - the catalogue, when it is a regular file, is locked shared while it is read;
 // - "dbl.sup", when it is a regular file, is locked exclusively before it is emptied, and the lock is
@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <sys/stat.h>
@@ -37,8 +38,8 @@ public:
     explicit operator bool() const noexcept { return fd_ >= 0; }
     // Closes the descriptor held, if any, ignoring how the close went; then holds `fd`.
     void reset(int fd = -1) noexcept;
-    // Closes the descriptor, throwing the file error when the close fails.
-    void close();
+    // Closes the descriptor, throwing the file error of `name` when the close fails.
+    void close(const char* name);
 
 private:
     int fd_ = -1;
@@ -55,13 +56,17 @@ struct FileIdentity {
 // file is locked shared until close().
 class InputFile {
 public:
-    explicit InputFile(const char* name);
+    explicit InputFile(std::string name);
 
+    const std::string& name() const { return name_; }
     int fd() const { return fd_.get(); }
     const FileIdentity& identity() const { return identity_; }
-    void close() { fd_.close(); }
+    // Whether the entry `name` itself, not followed if it is a link, is this file.
+    bool is_named(const char* name) const;
+    void close() { fd_.close(name_.c_str()); }
 
 private:
+    std::string name_;
     Descriptor fd_;
     FileIdentity identity_;
 };
@@ -93,10 +98,11 @@ public:
     void close();
 
 private:
-    void open(const char* name, const InputFile& catalogue);
+    void open(const InputFile& catalogue);
     void flush();
 
     std::unique_ptr<char[]> buffer_;
+    const char* name_;
     std::size_t used_ = 0;
     Descriptor lock_;  // a second descriptor of the written file; the lock lives as long as it does
     Descriptor fd_;

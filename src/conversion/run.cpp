@@ -42,22 +42,30 @@ std::string run_conversion(const RunInputs& in)
     filter.separation = read_number(in.separation_limit, TextOrigin::Limit);
     filter.primary = read_number(in.primary_limit, TextOrigin::Limit);
     filter.secondary = read_number(in.secondary_limit, TextOrigin::Limit);
+    const std::string name = final_name(in);
 
-    InputFile input(catalogue_name);
+    InputFile input(in.catalogue);
+    if (input.is_named(name.c_str()))
+        throw Failure::file(EACCES, name);  // the rename would replace the catalogue
     OutputFile output(intermediate_name, input);
     LineReader reader(input.fd());
-    Line header;
-    reader.read_line(header);
-    long line_number = 1;
-    RecordReader records;
-    for_each_record(reader, records, line_number, [&](const Record& r) { write_if_kept(r, filter, output); });
+    try {
+        Line header;
+        reader.read_line(header);
+        long line_number = 1;
+        RecordReader records;
+        for_each_record(reader, records, line_number, [&](const Record& r) { write_if_kept(r, filter, output); });
+    } catch (Failure& failure) {
+        if (failure.kind() == FailureKind::File && failure.file_name().empty())
+            failure.set_file_name(input.name());  // a failed read
+        throw;
+    }
 
     input.close();
     output.close();
 
-    std::string name = final_name(in);
     if (std::rename(intermediate_name, name.c_str()) != 0)
-        throw Failure::file(errno);
+        throw Failure::file(errno, errno == ENOENT ? intermediate_name : name);
     return name;
 }
 

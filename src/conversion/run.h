@@ -15,15 +15,16 @@ inline constexpr const char* catalogue_name = "SAC_DSTARS.txt";
 inline constexpr const char* intermediate_name = "dbl.sup";
 
 struct RunInputs {
-    std::string separation_limit = "2.3";  // arcseconds; texts exactly as typed, UTF-8
+    std::string catalogue = catalogue_name;  // a path, from the current directory when relative
+    std::string separation_limit = "2.3";    // arcseconds; texts exactly as typed, UTF-8
     std::string primary_limit = "9";
     std::string secondary_limit = "9";
     bool sort = false;  // the filter switch
 };
 
-// Converts "SAC_DSTARS.txt" into "dbl.sup", then renames that to the final name, which it returns:
-// "Pairfold.sup" with the filter off, "Pairfold_<sep>s_<m1>x<m2>.sup" with it on, each limit text as
-// given up to its first byte 0.
+// Converts the catalogue (by default "SAC_DSTARS.txt") into "dbl.sup" in the current directory, then
+// renames that to the final name, which it returns: "Pairfold.sup" with the filter off,
+// "Pairfold_<sep>s_<m1>x<m2>.sup" with it on, each limit text as given up to its first byte 0.
 //
 // With the filter on, a record is written when its separation is at least the separation limit and
 // both magnitude values are at most their limits. The limits are read on every run, filter on or off.
@@ -31,7 +32,13 @@ struct RunInputs {
 // Throws Failure at the first fault and does no later step: a bad limit text touches no file; a
 // catalogue that cannot be opened creates no "dbl.sup"; once "dbl.sup" is open every line written
 // before the fault is in it when this returns; the final name is touched only by the last step, one
-// atomic rename, whose failure is reported too. A record's failure carries its line number.
+// atomic rename, whose failure is reported too. A record's failure carries its line number, a file
+// failure the name of its file. Any other exception (std::bad_alloc) leaves the same way, with the
+// lines before it in "dbl.sup".
+//
+// Files are shared between runs by the rules of files.h: a second run in the same folder is refused
+// ("I/O error 11"), and neither "dbl.sup" nor the result ever replaces or empties the catalogue. The
+// run computes in its own floating-point state (float_state.h) and gives the caller's back.
 //
 // Streams: one line in and one line out at a time, through fixed buffers; memory does not grow with
 // the catalogue.

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pairfold {
 namespace {
 
 using namespace test;
+namespace fs = std::filesystem;
 
 std::string catalogue_with(const char* primary)
 {
@@ -21,59 +25,175 @@ std::string catalogue_with(const char* primary)
 
 TEST(Cli, PrintsTheResultNameOnSuccess)
 {
-    ScratchDir dir;
-    write_file(catalogue_name, catalogue_with("6"));
-    Outcome o = convert("");
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "Pairfold.sup\n");
-    EXPECT_EQ(o.err, "");
-
-    o = convert("--sort --sep ' 1' --m1 7 --m2 9.5");
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "Pairfold_ 1s_7x9.5.sup\n");
-    EXPECT_TRUE(file_exists("Pairfold_ 1s_7x9.5.sup"));
-}
-
-TEST(Cli, ReportsARunFailureOnOneLine)
-{
     const struct {
-        const char* primary;
         const char* arguments;
-        const char* err;
+        const char* result;
     } cases[] = {
-        {"vAR", "", "pairfold-convert: SAC_DSTARS.txt:3: 'vAR' is not a valid floating point value.\n"},
-        {"9E99", "", "pairfold-convert: SAC_DSTARS.txt:3: Invalid floating point operation.\n"},
-        {"6", "--m1 '9,5'", "pairfold-convert: '9,5' is not a valid floating point value.\n"},
-        {"6", "--m2 1E400", "pairfold-convert: Floating point overflow.\n"},
-        // The full stop is added only after a character that sorts after it.
-        {"6", "--sep 'x.'", "pairfold-convert: 'x.' is not a valid floating point value.\n"},
+        {"", "Pairfold.sup"},
+        {"--sort --sep ' 1' --m1 7 --m2 9.5", "Pairfold_ 1s_7x9.5.sup"},
+        {"--sort --sep=' 1' --m1=7 --m2=9.5", "Pairfold_ 1s_7x9.5.sup"},
+        {"--m2 9.5 --sep ' 1' --m1 7 --sort", "Pairfold_ 1s_7x9.5.sup"},  // any order
+        {"--sort --m1 -1 --m2=-0.5", "Pairfold_2.3s_-1x-0.5.sup"},  // a text after the option may start with "-"
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.err);
+        SCOPED_TRACE(c.arguments);
         ScratchDir dir;
-        write_file(catalogue_name, catalogue_with(c.primary));
+        write_file(catalogue_name, catalogue_with("6"));
+        const Outcome o = convert(c.arguments);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, std::string(c.result) + "\n");
+        EXPECT_EQ(o.err, "");
+        EXPECT_TRUE(file_exists(c.result));
+    }
+}
+
+// A catalogue named on the command line is read from where it is; the results go to the folder the
+// work happens in, which -C changes first.
+TEST(Cli, ReadsTheCatalogueGivenAndWorksInTheFolderGiven)
+{
+    const struct {
+        const char* arguments;
+        const char* catalogue;  // where the catalogue is put
+        const char* result;     // where the result must appear
+    } cases[] = {
+        {"other.txt", "other.txt", "Pairfold.sup"},
+        {"sub/cat.txt", "sub/cat.txt", "Pairfold.sup"},
+        {"\"$PWD/sub/cat.txt\"", "sub/cat.txt", "Pairfold.sup"},
+        {"-C sub", "sub/SAC_DSTARS.txt", "sub/Pairfold.sup"},
+        {"--directory=sub", "sub/SAC_DSTARS.txt", "sub/Pairfold.sup"},
+        {"-C sub -C deeper", "sub/deeper/SAC_DSTARS.txt", "sub/deeper/Pairfold.sup"},
+        {"-C sub cat.txt", "sub/cat.txt", "sub/Pairfold.sup"},
+        {"cat.txt -C sub --sort", "sub/cat.txt", "sub/Pairfold_2.3s_9x9.sup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ScratchDir dir;
+        fs::create_directories("sub/deeper");
+        write_file(c.catalogue, catalogue_with("6"));
+        const Outcome o = convert(c.arguments);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(file_exists(c.result));
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator("."), fs::recursive_directory_iterator()), 4)
+            << "the catalogue, its result and the two folders, nothing else";
+    }
+}
+
+// Every entry under the current folder, with the bytes of each regular file.
+std::vector<std::string> folder_contents()
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        entries.push_back(entry.path().string() + (entry.is_regular_file() ? ":" + read_file(entry.path().string()) : ""));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST(Cli, AFailureNamesWhatItConcerns)
+{
+    const struct {
+        const char* why;
+        void (*make)();
+        const char* arguments;
+        const char* err;
+        bool untouched = true;  // the folder is left exactly as it was: the run stopped before dbl.sup
+    } cases[] = {
+        {"a bad record", [] { write_file(catalogue_name, catalogue_with("vAR")); }, "",
+         "pairfold-convert: SAC_DSTARS.txt:3: 'vAR' is not a valid floating point value.\n", false},
+        {"a bad record in a catalogue given", [] { write_file("my.txt", catalogue_with("9E99")); }, "my.txt",
+         "pairfold-convert: my.txt:3: Invalid floating point operation.\n", false},
+        {"a bad limit", [] { write_file(catalogue_name, catalogue_with("6")); }, "--m1 '9,5'",
+         "pairfold-convert: '9,5' is not a valid floating point value.\n"},
+        {"an overflowing limit", [] { write_file(catalogue_name, catalogue_with("6")); }, "--m2 1E400",
+         "pairfold-convert: Floating point overflow.\n"},
+        {"the full stop only after a character that sorts after it", [] { write_file(catalogue_name, catalogue_with("6")); },
+         "--sep 'x.'", "pairfold-convert: 'x.' is not a valid floating point value.\n"},
+        {"an empty limit", [] { write_file(catalogue_name, catalogue_with("6")); }, "--sep=",
+         "pairfold-convert: '' is not a valid floating point value.\n"},
+        {"no catalogue", [] {}, "", "pairfold-convert: SAC_DSTARS.txt: File not found.\n"},
+        {"no catalogue of the name given", [] {}, "x.txt", "pairfold-convert: x.txt: File not found.\n"},
+        {"a catalogue that is a folder", [] { fs::create_directory(catalogue_name); }, "",
+         "pairfold-convert: SAC_DSTARS.txt: File access denied.\n"},
+        {"dbl.sup a folder",
+         [] {
+             write_file(catalogue_name, catalogue_with("6"));
+             fs::create_directory(intermediate_name);
+         },
+         "", "pairfold-convert: dbl.sup: File access denied.\n"},
+        {"dbl.sup on a full disk",
+         [] {
+             write_file(catalogue_name, catalogue_with("6"));
+             fs::create_symlink("/dev/full", intermediate_name);
+         },
+         "", "pairfold-convert: dbl.sup: I/O error 28.\n", false},
+        {"the result's name a folder",
+         [] {
+             write_file(catalogue_name, catalogue_with("6"));
+             fs::create_directory("Pairfold.sup");
+         },
+         "", "pairfold-convert: Pairfold.sup: File access denied.\n", false},
+        {"a folder that is not there", [] {}, "-C nowhere", "pairfold-convert: nowhere: File not found.\n"},
+        {"a folder that is a file", [] { write_file("plain", ""); }, "-C plain",
+         "pairfold-convert: plain: Invalid filename.\n"},
+        {"the result's name given as the catalogue", [] { write_file("Pairfold.sup", catalogue_with("6")); },
+         "Pairfold.sup", "pairfold-convert: Pairfold.sup: File access denied.\n"},
+        {"the result's name a hard link to the catalogue",
+         [] {
+             write_file(catalogue_name, catalogue_with("6"));
+             fs::create_hard_link(catalogue_name, "Pairfold_2.3s_9x9.sup");
+         },
+         "--sort", "pairfold-convert: Pairfold_2.3s_9x9.sup: File access denied.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        c.make();
+        const std::vector<std::string> before = folder_contents();
         const Outcome o = convert(c.arguments);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, c.err);
+        if (c.untouched) {
+            EXPECT_EQ(folder_contents(), before);
+        }
     }
+}
+
+// The result's name may be a link to the catalogue: the rename replaces the link, not the catalogue.
+TEST(Cli, AResultNameLinkedToTheCatalogueIsReplacedNotFollowed)
+{
     ScratchDir dir;
-    const Outcome o = convert("");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "pairfold-convert: File not found.\n");
+    write_file(catalogue_name, catalogue_with("6"));
+    fs::create_symlink(catalogue_name, "Pairfold.sup");
+    EXPECT_EQ(convert("").status, 0);
+    EXPECT_FALSE(fs::is_symlink("Pairfold.sup"));
+    EXPECT_EQ(read_file(catalogue_name), catalogue_with("6"));
+}
+
+TEST(Cli, AFailedWriteOfStandardOutputIsAFailure)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ScratchDir dir;
+    write_file(catalogue_name, catalogue_with("6"));
+    for (const char* arguments : {">/dev/full", "--help >/dev/full", "--version >/dev/full"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome o = convert(arguments);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pairfold-convert: standard output: I/O error 28.\n");
+    }
 }
 
 TEST(Cli, BadUsageExitsWithTwo)
 {
     ScratchDir dir;
-    for (const char* arguments : {"--frobnicate", "--sep", "extra", "-s"}) {
+    for (const char* arguments : {"--frobnicate", "--sep", "-s", "--sort=yes", "one.txt two.txt", "-C"}) {
         SCOPED_TRACE(arguments);
         const Outcome o = convert(arguments);
         EXPECT_EQ(o.status, 2);
         EXPECT_NE(o.err.find("usage: pairfold-convert"), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
-    EXPECT_FALSE(file_exists(intermediate_name));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 0);
 }
 
 TEST(Cli, HelpAndVersion)
@@ -81,7 +201,8 @@ TEST(Cli, HelpAndVersion)
     ScratchDir dir;
     Outcome o = convert("--help");
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out.rfind("usage: pairfold-convert", 0), 0U);
+    EXPECT_EQ(o.out.rfind("usage: pairfold-convert [OPTION]... [CATALOGUE]", 0), 0U);
+    EXPECT_NE(o.out.find("--directory=DIR"), std::string::npos);
     o = convert("--version");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("pairfold-convert ", 0), 0U);

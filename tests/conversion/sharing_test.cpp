@@ -43,7 +43,7 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
-constexpr const char* refused = "pairfold-convert: I/O error 11.\n";
+constexpr const char* refused = "pairfold-convert: dbl.sup: I/O error 11.\n";
 
 // The bundled sample's records, repeated to about `kib` KiB.
 std::string large_catalogue(std::size_t kib)
@@ -221,8 +221,8 @@ TEST(Sharing, ARunShortOfDescriptorsCreatesNothing)
         int status;
         const char* err;
     } cases[] = {
-        {4, 1, "pairfold-convert: Too many open files.\n"},
-        {5, 1, "pairfold-convert: Too many open files.\n"},
+        {4, 1, "pairfold-convert: dbl.sup: Too many open files.\n"},
+        {5, 1, "pairfold-convert: dbl.sup: Too many open files.\n"},
         {6, 0, ""},
     };
     for (const auto& c : cases) {
