@@ -2,7 +2,7 @@
 #   make run       build, then open the window on a copy of the bundled sample catalogue
 #   make check     build, then run every test (the window's tests headless)
 #   make headless  build, then drive the window under Xvfb and leave screenshots
-#   make package   build, then make the Debian package in the build folder
+#   make package   build the Debian package hardened in build-package, and check it with lintian
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
@@ -30,9 +30,9 @@ headless: build
 	tools/setup-debian --x11
 	tools/run-headless $(BUILD)
 
-package: build
+package: setup
 	tools/setup-debian --package
-	cd $(BUILD) && cpack -G DEB
+	tools/make-package
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-package

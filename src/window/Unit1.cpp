@@ -27,6 +27,7 @@ TForm1::TForm1(QWidget* parent)
 {
     // Create the controls, in tab order; the labels take no focus.
     const pairfold::RunInputs defaults;
+    catalogue_ = defaults.catalogue;
     Button1 = new QPushButton(QStringLiteral("Start"), this);
     Edit1 = new QLineEdit(QString::fromStdString(defaults.separation_limit), this);
     Edit2 = new QLineEdit(QString::fromStdString(defaults.primary_limit), this);
@@ -105,6 +106,7 @@ void TForm1::CheckBox1Click()
 void TForm1::Button1Click()
 {
     pairfold::RunInputs inputs;
+    inputs.catalogue = catalogue_;
     inputs.separation_limit = Edit1->text().toStdString();  // UTF-8, exactly as typed
     inputs.primary_limit = Edit2->text().toStdString();
     inputs.secondary_limit = Edit3->text().toStdString();

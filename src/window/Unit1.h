@@ -1,10 +1,13 @@
 // The one window: the three limit boxes, the "Sort" switch that enables them, and "Start", which runs
-// the conversion in the current directory. The window holds no conversion logic: Button1Click reads
+// the conversion in the current directory, of SAC_DSTARS.txt or of the catalogue the program was
+// started on. The window holds no conversion logic: Button1Click reads
 // the boxes, calls pairfold::run_conversion and hands any failure to the program's failure display
 // through the runFailed signal.
 #pragma once
 
 #include <QWidget>
+
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -22,6 +25,10 @@ public:
     static constexpr int designTextHeight = 13;
     // The ratio in use: the text height the system's font for the window gives, over designTextHeight.
     double scale() const { return scale_; }
+
+    // The catalogue every Start reads: a file name or path as the operating system takes it,
+    // SAC_DSTARS.txt unless set.
+    void setCatalogue(std::string catalogue) { catalogue_ = std::move(catalogue); }
 
     QPushButton* Button1;
     QLineEdit* Edit1;
@@ -47,4 +54,5 @@ private:
     void place(QWidget* control, int left, int top, int width, int height) const;
 
     double scale_ = 1.0;
+    std::string catalogue_;
 };

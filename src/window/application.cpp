@@ -3,10 +3,20 @@
 #include "Unit1.h"
 #include "failure_box.h"
 
+#include "failure.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString applicationTitleFrom(const QString& programFile)
 {
@@ -39,15 +49,47 @@ QIcon applicationIcon()
     return QIcon(QPixmap::fromImage(iconImage()));
 }
 
-std::unique_ptr<TForm1> startPairfold()
+namespace {
+
+// Makes the folder of `path` (the path itself when it is a folder) the current one, and returns the
+// catalogue's name there, or an empty name for a folder. Throws the file error that stops it.
+std::string enterFolderOf(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        throw pairfold::Failure::file(errno, native.toStdString());
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(S_ISDIR(st.st_mode) ? info.absoluteFilePath() : info.absolutePath());
+    if (::chdir(folder.constData()) != 0)
+        throw pairfold::Failure::file(errno, native.toStdString());
+    return S_ISDIR(st.st_mode) ? std::string() : QFile::encodeName(info.fileName()).toStdString();
+}
+
+}  // namespace
+
+std::unique_ptr<TForm1> startPairfold(const QStringList& arguments)
 {
     // The title names the taskbar entry, the window class and every error box. No display name is
     // set: on X11 Qt would append it to the window's caption.
     QApplication::setApplicationName(applicationTitleFrom(QApplication::applicationFilePath()));
     QApplication::setWindowIcon(applicationIcon());
-    QApplication::setDesktopFileName(QStringLiteral("pairfold"));  // ties the window to its menu entry
+    QApplication::setDesktopFileName(QStringLiteral("org.pairfold.Pairfold"));  // ties the window to its menu entry
 
+    std::string catalogue;
+    if (!arguments.isEmpty()) {
+        try {
+            catalogue = enterFolderOf(arguments.front());
+        } catch (const pairfold::Failure& failure) {
+            const QString text = QString::fromStdString(failure.file_name() + ": " + failure.display_text());
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QApplication::applicationName()), qPrintable(text));
+            showFailureBox(text);
+            return nullptr;
+        }
+    }
     auto form = std::make_unique<TForm1>();
+    if (!catalogue.empty())
+        form->setCatalogue(catalogue);
     QObject::connect(form.get(), &TForm1::runFailed, &showFailureBox);
     form->show();
     return form;

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,4 +23,9 @@ QIcon applicationIcon();
 // Everything the program does before its message loop, on the application already made: the title
 // from the program file, the icon, the desktop entry, and the main window, shown, with its failures
 // going to the error box.
-std::unique_ptr<TForm1> startPairfold();
+//
+// `arguments` holds at most one path. A folder is where the runs work; a file is the catalogue they
+// read, and its folder (of the path as given, a link not followed) is where they work. Nothing is
+// read here. A path that is not there, or a folder that cannot be entered, is shown in the error box
+// (and on stderr) instead, and no window is made: the result is empty.
+std::unique_ptr<TForm1> startPairfold(const QStringList& arguments = {});

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,6 +46,9 @@ private slots:
     void failuresReachTheDisplayWithTheirFullStop();
     void theErrorBoxIsModalCriticalWithOneButton();
     void theProgramStartsWithItsTitleIconAndErrorBox();
+    void theProgramStartsOnAFolderOrACatalogue_data();
+    void theProgramStartsOnAFolderOrACatalogue();
+    void aPathThatIsNotThereIsShownAndNoWindowOpens();
     void titleFromTheProgramFile_data();
     void titleFromTheProgramFile();
     void iconIsTheDesignedPicture();
@@ -471,6 +475,59 @@ void WindowTest::theProgramStartsWithItsTitleIconAndErrorBox()
     QTest::keyClick(program->Button1, Qt::Key_Return);  // no catalogue here
     QCOMPARE(title, QStringLiteral("window_tests"));
     QCOMPARE(text, QStringLiteral("File not found."));
+}
+
+void WindowTest::theProgramStartsOnAFolderOrACatalogue_data()
+{
+    QTest::addColumn<QString>("catalogue");  // where the catalogue is put
+    QTest::addColumn<QString>("link");       // a symbolic link made to it, when not empty
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("result");     // where Start must leave the result
+    QTest::newRow("a folder") << "stars/SAC_DSTARS.txt" << "" << "stars" << "stars/Pairfold.sup";
+    QTest::newRow("a catalogue of another name") << "Downloads/double-stars-4.0.txt" << ""
+                                                 << "Downloads/double-stars-4.0.txt" << "Downloads/Pairfold.sup";
+    QTest::newRow("a link to a catalogue works in the link's folder")
+        << "Downloads/double-stars-4.0.txt" << "stars.txt" << "stars.txt" << "Pairfold.sup";
+}
+
+void WindowTest::theProgramStartsOnAFolderOrACatalogue()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, link);
+    QFETCH(QString, argument);
+    QFETCH(QString, result);
+    form_.reset();
+    const QString top = QDir::currentPath();
+    QVERIFY(QDir().mkpath(QFileInfo(catalogue).path()));
+    QFile file(top + QLatin1Char('/') + catalogue);  // the program changes the current folder
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(header + record("5.1", "8.4", "12.5"));
+    file.close();
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(QFileInfo(catalogue).absoluteFilePath(), link));
+
+    const std::unique_ptr<TForm1> program = startPairfold({argument});
+    QVERIFY(program != nullptr);
+    // Nothing is read at start: the catalogue as it is when Start is pressed is the one converted.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(header + record("6.1", "8.4", "12.5"));
+    file.close();
+    QSignalSpy failures(program.get(), &TForm1::runFailed);
+    QTest::mouseClick(program->Button1, Qt::LeftButton);
+    QCOMPARE(failures.count(), 0);
+    QFile written(top + QLatin1Char('/') + result);
+    QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(written.fileName()));
+    QCOMPARE(written.readAll(), QByteArray("05,35.2,0,-05,23,0,61,PFD1/,Double/_12.5\"_mag_6.1x8.4_PA_,-98\r\n"));
+}
+
+void WindowTest::aPathThatIsNotThereIsShownAndNoWindowOpens()
+{
+    form_.reset();
+    QString text;
+    whenTheBoxAppears([&](QMessageBox* box) { text = box->text(); });
+    QVERIFY(startPairfold({QStringLiteral("nowhere/SAC_DSTARS.txt")}) == nullptr);
+    QCOMPARE(text, QStringLiteral("nowhere/SAC_DSTARS.txt: File not found."));
+    QCOMPARE(QDir::currentPath(), folder_->path());
 }
 
 void WindowTest::titleFromTheProgramFile_data()
