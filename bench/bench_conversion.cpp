@@ -3,6 +3,11 @@
 //   pairfold-bench [benchmark flags]          runs the benchmarks (catalogue size: PAIRFOLD_BENCH_MIB,
 //                                             default 256)
 //   pairfold-bench --generate FILE MIB        only writes a catalogue of about MIB MiB to FILE
+//   pairfold-bench --versus-cp MIB PAIRS      times cp, pairfold-convert and the file-work floor in
+//                                             turn, PAIRS times, on a catalogue of MIB MiB; prints
+//                                             each round and the medians of the ratios
+//   pairfold-bench --file-work IN OUT SHARE   the floor: reads IN in 256 KiB pieces, writes SHARE of
+//                                             each piece to a new file and renames it over OUT
 //
 // The records come from the shared real catalogue when it is at hand, else from the bundled sample.
 #include "decimal.h"
@@ -13,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -204,10 +210,70 @@ void BM_CommandLineVersusCp(benchmark::State& state)
 }
 BENCHMARK(BM_CommandLineVersusCp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// Only the conversion's file work: read the catalogue in 256 KiB pieces, write as many bytes as the
+// conversion writes (`share` of the input) to a new file, and rename it over the old result.
+int file_work(const char* in, const char* out, double share)
+{
+    const int input = ::open(in, O_RDONLY);
+    const std::string temporary = std::string(out) + ".new";
+    const int output = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (input < 0 || output < 0)
+        return 1;
+    std::vector<char> piece(256 * 1024);
+    for (ssize_t got; (got = ::read(input, piece.data(), piece.size())) > 0;) {
+        const auto n = static_cast<std::size_t>(static_cast<double>(got) * share);
+        if (::write(output, piece.data(), n) != static_cast<ssize_t>(n))
+            return 1;
+    }
+    ::close(input);
+    return ::close(output) == 0 && std::rename(temporary.c_str(), out) == 0 ? 0 : 1;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// cp, pairfold-convert and the file-work floor in turn, each replacing its own earlier output.
+int versus_cp(long mib, int pairs, const char* self)
+{
+    setenv("PAIRFOLD_BENCH_MIB", std::to_string(mib).c_str(), 1);
+    Workspace& w = workspace();
+    const std::string convert = std::string("'") + PAIRFOLD_CONVERT + "' >/dev/null";
+    run_command(convert);  // the first result, so that every timed run replaces one
+    const double share =
+        static_cast<double>(fs::file_size("Pairfold.sup")) / static_cast<double>(w.bytes);
+    const std::string cp = std::string("cp ") + pairfold::catalogue_name + " copy.txt";
+    const std::string floor = std::string("'") + self + "' --file-work " + pairfold::catalogue_name +
+                              " floor.sup " + std::to_string(share);
+    run_command(cp);
+    run_command(floor);
+    std::vector<double> to_cp;
+    std::vector<double> to_floor;
+    std::printf("%ld MiB, %ld records; output %.0f %% of the input\n", w.bytes >> 20, w.records, 100 * share);
+    for (int i = 0; i < pairs; ++i) {
+        const double c = run_command(cp);
+        const double p = run_command(convert);
+        const double f = run_command(floor);
+        to_cp.push_back(p / c);
+        to_floor.push_back(p / f);
+        std::printf("round %d: cp %.0f ms, pairfold-convert %.0f ms, file work %.0f ms: %.2f x cp, %.2f x file work\n",
+                    i + 1, 1000 * c, 1000 * p, 1000 * f, p / c, p / f);
+    }
+    std::printf("median: %.2f x cp, %.2f x the file work\n", median(to_cp), median(to_floor));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--file-work") == 0)
+        return file_work(argv[2], argv[3], std::atof(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "--versus-cp") == 0)
+        return versus_cp(std::atol(argv[2]), std::atoi(argv[3]), fs::read_symlink("/proc/self/exe").c_str());
     if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
         const long records = generate(argv[2], std::atol(argv[3]));
         std::printf("%s: %ld records\n", argv[2], records);

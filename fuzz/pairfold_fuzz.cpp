@@ -1,10 +1,12 @@
 // Fuzz target: arbitrary bytes through the number reader (both paths must agree) and, read as a
-// catalogue, through line reading, taking records apart and building their lines. Relies on the
+// catalogue, through line reading, taking records apart and building their lines, and through the
+// pipeline, which must give exactly what the sequential conversion gives. Relies on the
 // sanitizers for memory and undefined-behaviour faults; aborts on a disagreement.
 #include "decimal.h"
 #include "failure.h"
 #include "convert.h"
 #include "line_reader.h"
+#include "pipeline.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,71 @@ void check_number_paths(std::string_view text)
     if (a != b || (a == pairfold::DecimalStatus::Ok && std::memcmp(&fast, &exact, sizeof fast) != 0)) {
         std::fprintf(stderr, "number paths disagree on \"%.*s\": %d %a / %d %a\n", static_cast<int>(text.size()),
                      text.data(), static_cast<int>(a), fast, static_cast<int>(b), exact);
+        std::abort();
+    }
+}
+
+// Keeps a conversion's whole output, to compare the pipeline's with the sequential one's.
+class KeptOutput final : public pairfold::Output {
+public:
+    char* reserve(std::size_t n) override
+    {
+        bytes.resize(used + n);
+        return bytes.data() + used;
+    }
+    void commit(std::size_t n) override
+    {
+        used += n;
+        bytes.resize(used);
+    }
+    void write(const char* b, std::size_t n) override
+    {
+        bytes.append(b, n);
+        used += n;
+    }
+    std::string bytes;
+    std::size_t used = 0;
+};
+
+struct Outcome {
+    std::string bytes;
+    std::string failure;
+    long line = 0;
+};
+
+template <typename Convert>
+Outcome outcome_of(int fd, Convert&& convert)
+{
+    ::lseek(fd, 0, SEEK_SET);
+    KeptOutput out;
+    Outcome o;
+    try {
+        convert(out);
+    } catch (const pairfold::Failure& f) {
+        o.failure = f.message();
+        o.line = f.line();
+    }
+    o.bytes = out.bytes;
+    return o;
+}
+
+// The pipeline, with chunk edges chosen by the input, must give what the sequential conversion gives.
+void compare_pipeline(int fd, const std::uint8_t* data, std::size_t size)
+{
+    const pairfold::Filter everything;
+    const Outcome expected = outcome_of(fd, [&](pairfold::Output& out) {
+        pairfold::LineReader reader(fd);
+        pairfold::convert_catalogue(reader, everything, out);
+    });
+    pairfold::PipelineShape shape;
+    shape.chunk_bytes = 336 + (size > 1 ? data[1] * 4u : 0u);
+    shape.chunk_lines = 1 + (size > 2 ? data[2] % 8u : 0u);
+    shape.threads = 1 + (size > 3 ? data[3] % 4 : 0);
+    const Outcome got = outcome_of(fd, [&](pairfold::Output& out) { pairfold::convert_in_parallel(fd, everything, out, shape); });
+    if (got.bytes != expected.bytes || got.failure != expected.failure || got.line != expected.line) {
+        std::fprintf(stderr, "pipeline and sequential disagree: %zu/%zu bytes, \"%s\" line %ld / \"%s\" line %ld\n",
+                     got.bytes.size(), expected.bytes.size(), got.failure.c_str(), got.line, expected.failure.c_str(),
+                     expected.line);
         std::abort();
     }
 }
@@ -77,6 +144,7 @@ void convert_records(const std::uint8_t* data, std::size_t size)
     } catch (const pairfold::Failure&) {
         // A bad field ends a run: the normal outcome for most inputs.
     }
+    compare_pipeline(fd, data, size);
     ::close(fd);
 }
 

@@ -1,8 +1,10 @@
-// The per-record work of a run, written once for every caller: the run, the fuzzer and the tests.
+// The per-record work of a run, written once for every caller: the run, the pipeline, the fuzzer and
+// the tests.
 //
-// for_each_record reads the lines after the header, skips the empty and all-blank ones, takes every
-// other one apart and hands its Record on; write_if_kept applies the filter and writes the record's
-// output line with its line end. A record's failure leaves with its line number (the header is line 1).
+// for_each_record reads lines, skips the empty and all-blank ones, takes every other one apart and
+// hands its Record on; write_if_kept applies the filter and writes the record's output line with its
+// line end; convert_catalogue does both for a whole catalogue after its header. A record's failure
+// leaves with its line number (the header is line 1).
 #pragma once
 
 #include "failure.h"
@@ -26,6 +28,23 @@ struct Filter {
     }
 };
 
+// Where converted lines go, in file order: room for one line at a time, reserve(n) with n at most
+// `capacity` and then commit(n) of the bytes written there, or a run of whole lines with write().
+class Output {
+public:
+    static constexpr std::size_t capacity = max_output_line + 2;  // every Output takes at least this
+
+    virtual char* reserve(std::size_t n) = 0;
+    virtual void commit(std::size_t n) = 0;
+    virtual void write(const char* bytes, std::size_t n) = 0;
+
+protected:
+    Output() = default;
+    Output(const Output&) = default;
+    Output& operator=(const Output&) = default;
+    ~Output() = default;
+};
+
 // Reads lines from `reader` until its input ends; `line_number` is the number of the line read last
 // and counts on from there. Each Record is handed to `use` while its line is still current.
 template <typename Use>
@@ -47,12 +66,12 @@ void for_each_record(LineReader& reader, RecordReader& records, long& line_numbe
     }
 }
 
-// Writes the record's output line and CR LF to `out` when the filter keeps it. `out` gives room with
-// reserve(n), n at most its `capacity`, and takes the bytes written there with commit(n).
-template <typename Output>
-void write_if_kept(const Record& record, const Filter& filter, Output& out)
+// Writes the record's output line and CR LF to `out` when the filter keeps it. `out` is an Output, or
+// has the same reserve and commit (the fuzzer's checker).
+template <typename Out>
+void write_if_kept(const Record& record, const Filter& filter, Out& out)
 {
-    static_assert(Output::capacity >= max_output_line + 2, "the output's buffer holds the longest line");
+    static_assert(Out::capacity >= max_output_line + 2, "the output's buffer holds the longest line");
     if (!filter.keeps(record))
         return;
     char* const place = out.reserve(max_output_line + 2);
@@ -60,6 +79,18 @@ void write_if_kept(const Record& record, const Filter& filter, Output& out)
     place[n] = '\r';
     place[n + 1] = '\n';
     out.commit(n + 2);
+}
+
+// The whole conversion of a catalogue, done in order on this thread: the header is thrown away and
+// every record after it is converted. This is the reference that the pipeline (pipeline.h) matches.
+template <typename Out>
+void convert_catalogue(LineReader& reader, const Filter& filter, Out& out)
+{
+    Line header;
+    reader.read_line(header);
+    long line_number = 1;
+    RecordReader records;
+    for_each_record(reader, records, line_number, [&](const Record& r) { write_if_kept(r, filter, out); });
 }
 
 }  // namespace pairfold

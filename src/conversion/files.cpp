@@ -78,8 +78,10 @@ InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(::open(name
     if (S_ISDIR(st.st_mode))
         throw Failure::file(EISDIR, name_);
     identity_ = identity_of(st);
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
+        size_ = st.st_size;
         try_lock(fd_.get(), LOCK_SH, name_.c_str());
+    }
 }
 
 bool InputFile::is_named(const char* name) const
@@ -151,21 +153,42 @@ void OutputFile::close()
     fd_.close(name_);
 }
 
+void OutputFile::write(const char* bytes, std::size_t n)
+{
+    if (capacity - used_ >= n) {
+        std::memcpy(buffer_.get() + used_, bytes, n);
+        used_ += n;
+        return;
+    }
+    flush();
+    write_out(bytes, n);
+}
+
 void OutputFile::flush()
 {
+    const std::size_t n = std::exchange(used_, 0);
+    try {
+        write_out(buffer_.get(), n);
+    } catch (...) {
+        used_ = unwritten_;  // kept for the destructor's last try: what was never written
+        std::memmove(buffer_.get(), buffer_.get() + (n - unwritten_), unwritten_);
+        throw;
+    }
+}
+
+// Writes all `n` bytes, or throws the file error with unwritten_ saying how many were not written.
+void OutputFile::write_out(const char* bytes, std::size_t n)
+{
     std::size_t done = 0;
-    while (done < used_) {
-        const ssize_t n = ::write(fd_.get(), buffer_.get() + done, used_ - done);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
+    while (done < n) {
+        const ssize_t wrote = ::write(fd_.get(), bytes + done, n - done);
+        if (wrote >= 0) {
+            done += static_cast<std::size_t>(wrote);
         } else if (errno != EINTR) {
-            const int error = errno;
-            std::memmove(buffer_.get(), buffer_.get() + done, used_ - done);  // keep only what is unwritten
-            used_ -= done;
-            throw Failure::file(error, name_);
+            unwritten_ = n - done;
+            throw Failure::file(errno, name_);
         }
     }
-    used_ = 0;
 }
 
 }  // namespace pairfold

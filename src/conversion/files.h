@@ -12,6 +12,7 @@
 // Devices are neither locked nor emptied; a file system without locks is used without them.
 #pragma once
 
+#include "convert.h"
 #include "line_reader.h"
 
 #include <cstddef>
@@ -61,6 +62,8 @@ public:
     const std::string& name() const { return name_; }
     int fd() const { return fd_.get(); }
     const FileIdentity& identity() const { return identity_; }
+    // Its size in bytes, or -1 when it is not a regular file and the size is not known.
+    long long size() const { return size_; }
     // Whether the entry `name` itself, not followed if it is a link, is this file.
     bool is_named(const char* name) const;
     void close() { fd_.close(name_.c_str()); }
@@ -69,6 +72,7 @@ private:
     std::string name_;
     Descriptor fd_;
     FileIdentity identity_;
+    long long size_ = -1;
 };
 
 // The intermediate file, written through a buffer that goes to the file when it is full and at the
@@ -79,7 +83,7 @@ private:
 // (another run may have renamed it away in between; then it is opened afresh, a few times at most),
 // and only then emptied. A second descriptor of it, taken before the file is created so that a run
 // short of descriptors creates nothing, keeps the lock after close() until this object is destroyed.
-class OutputFile {
+class OutputFile final : public Output {
 public:
     static constexpr std::size_t capacity = io_buffer_size;
 
@@ -90,8 +94,10 @@ public:
 
     // Room for `n` (at most `capacity`) more bytes at the returned place; commit() then says how
     // many were written there.
-    char* reserve(std::size_t n);
-    void commit(std::size_t n) { used_ += n; }
+    char* reserve(std::size_t n) override;
+    void commit(std::size_t n) override { used_ += n; }
+    // Bytes of whole lines: copied into the buffer when they fit, else written out at once.
+    void write(const char* bytes, std::size_t n) override;
 
     // Writes out what the buffer holds and closes the file, throwing the file error of either step.
     // The lock stays held.
@@ -100,10 +106,12 @@ public:
 private:
     void open(const InputFile& catalogue);
     void flush();
+    void write_out(const char* bytes, std::size_t n);
 
     std::unique_ptr<char[]> buffer_;
     const char* name_;
     std::size_t used_ = 0;
+    std::size_t unwritten_ = 0;  // of the last failed write_out
     Descriptor lock_;  // a second descriptor of the written file; the lock lives as long as it does
     Descriptor fd_;
 };

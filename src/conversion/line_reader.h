@@ -66,6 +66,9 @@ public:
     // when the input is at its end: no byte left, or the next byte is 26.
     bool read_line(Line& line);
 
+    // For a reader of bytes in memory: how many of them the lines read so far took, line ends included.
+    std::size_t consumed() const { return pos_; }
+
 private:
     bool fill();
     bool next_piece();

@@ -6,6 +6,7 @@
 #include "files.h"
 #include "float_state.h"
 #include "line_reader.h"
+#include "pipeline.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,9 @@
 namespace pairfold {
 
 namespace {
+
+// Threads pay off from a catalogue of some size on; one whose size is not known (a pipe) counts as large.
+constexpr long long parallel_from = 4LL * 1024 * 1024;
 
 // A limit text goes into the name up to its first byte 0, so the name never holds one.
 std::string_view up_to_nul(const std::string& text)
@@ -48,13 +52,13 @@ std::string run_conversion(const RunInputs& in)
     if (input.is_named(name.c_str()))
         throw Failure::file(EACCES, name);  // the rename would replace the catalogue
     OutputFile output(intermediate_name, input);
-    LineReader reader(input.fd());
     try {
-        Line header;
-        reader.read_line(header);
-        long line_number = 1;
-        RecordReader records;
-        for_each_record(reader, records, line_number, [&](const Record& r) { write_if_kept(r, filter, output); });
+        if (input.size() >= 0 && input.size() < parallel_from) {
+            LineReader reader(input.fd());
+            convert_catalogue(reader, filter, output);
+        } else {
+            convert_in_parallel(input.fd(), filter, output);
+        }
     } catch (Failure& failure) {
         if (failure.kind() == FailureKind::File && failure.file_name().empty())
             failure.set_file_name(input.name());  // a failed read

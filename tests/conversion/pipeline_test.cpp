@@ -1,0 +1,251 @@
+// The pipeline against the sequential conversion, its reference: the same bytes, the same failure
+// with the same line number and the same lines before it, whatever the chunk edges cut.
+#include "convert.h"
+#include "failure.h"
+#include "pipeline.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace pairfold {
+namespace {
+
+using namespace test;
+
+// An Output that keeps everything in memory.
+class StringOutput final : public Output {
+public:
+    char* reserve(std::size_t n) override
+    {
+        bytes.resize(used + n);
+        return bytes.data() + used;
+    }
+    void commit(std::size_t n) override
+    {
+        used += n;
+        bytes.resize(used);
+    }
+    void write(const char* b, std::size_t n) override
+    {
+        bytes.append(b, n);
+        used += n;
+    }
+    std::string bytes;
+    std::size_t used = 0;
+};
+
+struct Outcome {
+    std::string bytes;
+    std::string failure;  // "" when the conversion succeeded
+    long line = 0;
+    bool operator==(const Outcome& o) const { return bytes == o.bytes && failure == o.failure && line == o.line; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    return os << o.bytes.size() << " bytes, failure \"" << o.failure << "\" at line " << o.line;
+}
+
+// A descriptor reading `bytes` from memory.
+int memory_file(const std::string& bytes)
+{
+    const int fd = ::memfd_create("catalogue", MFD_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+template <typename Convert>
+Outcome outcome_of(const std::string& catalogue, Convert&& convert)
+{
+    const int fd = memory_file(catalogue);
+    StringOutput out;
+    Outcome o;
+    try {
+        convert(fd, out);
+    } catch (const Failure& f) {
+        o.failure = f.message();
+        o.line = f.line();
+    }
+    ::close(fd);
+    o.bytes = out.bytes;
+    return o;
+}
+
+Outcome sequential(const std::string& catalogue, const Filter& filter)
+{
+    return outcome_of(catalogue, [&](int fd, Output& out) {
+        LineReader reader(fd, 7);  // small reads: the reference's own buffer edges fall elsewhere
+        convert_catalogue(reader, filter, out);
+    });
+}
+
+Outcome parallel(const std::string& catalogue, const Filter& filter, const PipelineShape& shape)
+{
+    return outcome_of(catalogue, [&](int fd, Output& out) { convert_in_parallel(fd, filter, out, shape); });
+}
+
+std::string line_with(const char* primary, const char* name = "ABC 12")
+{
+    RecordFields f;
+    f.primary = primary;
+    f.name = name;
+    return record_line(f);
+}
+
+// Catalogues that put the pipeline's difficult cases at every chunk edge the shapes below make.
+std::vector<std::pair<std::string, std::string>> catalogues()
+{
+    const std::string h = std::string(header) + "\n";
+    std::string carried = h;
+    for (const char* primary : {"Var.", "", "", "", "", "", "2 v", "", "", "6.5", "", "VAR", ""})
+        carried += line_with(primary) + "\n";
+    std::string crlf;
+    for (const char* primary : {"1.5", "", "7", "", ""})
+        crlf += line_with(primary) + "\r\n";
+    const std::string sample = read_file(PAIRFOLD_SAMPLE);
+    std::string sample_crlf;
+    for (const char c : sample)
+        sample_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string long_lines = line_with("5") + "\n" + line_with("") + std::string(300000, 'n') + "\n" +
+                             std::string(200000, ' ') + "\n" +                       // a long blank line
+                             std::string(100, '\r') + line_with("4") + std::string(5000, '\r') + "\n" +
+                             line_with("") + "\n";
+    std::string lone_cr = h + line_with("5").insert(70, "\r") + "\n" + line_with("6") + "\r\r\n" +
+                          line_with("").insert(3, "\r") + "\n";
+    return {
+        {"the bundled sample", sample},
+        {"the bundled sample with CR LF", sample_crlf},
+        {"primaries carried over chunk edges", carried},
+        {"CR LF line ends", h + crlf},
+        {"a blank primary first fails with ''", h + line_with("") + "\n" + line_with("5") + "\n"},
+        {"a bad record after good ones", carried + line_with("vAR") + "\n" + line_with("5") + "\n"},
+        {"the first of two bad records wins", carried + line_with("", "X 1").replace(27, 1, "q") + "\n" +
+                                                   line_with("9E99") + "\n"},
+        {"long lines, CRs in them", h + long_lines},
+        {"a long header", std::string(70000, 'H') + "\n" + long_lines},
+        {"lone CRs inside the kept columns", lone_cr},
+        {"byte 26 inside a line", carried.substr(0, carried.size() / 2) + "\x1a" + carried.substr(carried.size() / 2)},
+        {"byte 26 at a line start", carried + "\x1a" + line_with("vAR") + "\n"},
+        {"blank and empty lines between records", h + "\n\n" + line_with("5") + "\n   \n\n" + line_with("") + "\n\n"},
+        {"no line feed at the end", h + line_with("5") + "\n" + line_with("")},
+        {"header only", std::string(header)},
+        {"empty", ""},
+    };
+}
+
+TEST(Pipeline, GivesTheSequentialOutcomeWhereverTheChunksAreCut)
+{
+    const PipelineShape shapes[] = {
+        {336, 1, 4}, {336, 2, 4}, {400, 3, 2}, {1000, 7, 4}, {4096, 5, 1}, {PipelineShape{}.chunk_bytes, 2048, 4},
+    };
+    Filter everything;
+    Filter sorted;
+    sorted.on = true;
+    sorted.separation = 2.3;
+    sorted.primary = sorted.secondary = 9;
+    for (const auto& [name, bytes] : catalogues()) {
+        for (const Filter& filter : {everything, sorted}) {
+            const Outcome expected = sequential(bytes, filter);
+            for (const PipelineShape& shape : shapes) {
+                SCOPED_TRACE(name + ", chunks of " + std::to_string(shape.chunk_bytes) + " bytes and " +
+                             std::to_string(shape.chunk_lines) + " lines, " + std::to_string(shape.threads) + " threads" +
+                             (filter.on ? ", sorted" : ""));
+                EXPECT_EQ(parallel(bytes, filter, shape), expected);
+            }
+        }
+    }
+}
+
+TEST(Pipeline, ThePipelineFailuresAreTheSequentialOnes)
+{
+    // Spot checks that the table above compares outcomes that fail where they should.
+    Filter everything;
+    const auto all = catalogues();
+    EXPECT_EQ(sequential(all[4].second, everything).failure, "'' is not a valid floating point value");
+    EXPECT_EQ(sequential(all[4].second, everything).line, 2);
+    const Outcome bad = sequential(all[5].second, everything);
+    EXPECT_EQ(bad.failure, "'vAR' is not a valid floating point value");
+    EXPECT_EQ(bad.line, 15);
+    EXPECT_EQ(sequential(all[6].second, everything).failure, "'q' is not a valid integer value");
+}
+
+TEST(Pipeline, RandomCataloguesAndShapes)
+{
+    std::mt19937 random(31122026);  // fixed seed: a failure can be replayed
+    const char* const primaries[] = {"", "", "", "5.5", "9.25", "var.", "Var", "2 v", "-1.4", "12"};
+    const char* const rare[] = {"vAR", "1E99", "x"};
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = std::string(header) + (random() % 2 ? "\r\n" : "\n");
+        const int records = static_cast<int>(random() % 60);
+        for (int i = 0; i < records; ++i) {
+            const auto pick = random() % 100;
+            std::string line = line_with(pick < 2 ? rare[random() % 3] : primaries[random() % 10]);
+            if (pick >= 2 && pick < 6)
+                line = std::string(random() % 4, ' ');
+            if (pick >= 6 && pick < 9)
+                line.insert(random() % line.size(), "\r");
+            if (pick == 9)
+                line += std::string(random() % 3000, 'z');
+            bytes += line + (random() % 3 == 0 ? "\r\n" : "\n");
+        }
+        if (random() % 10 == 0)
+            bytes.insert(random() % bytes.size(), "\x1a");
+        const PipelineShape shape{336 + random() % 2000, 1 + random() % 9, 1 + static_cast<int>(random() % 4)};
+        Filter filter;
+        filter.on = random() % 2 == 0;
+        filter.separation = 2.3;
+        filter.primary = filter.secondary = 9;
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(parallel(bytes, filter, shape), sequential(bytes, filter));
+    }
+}
+
+TEST(Pipeline, AFailedReadIsReportedInItsPlace)
+{
+    ScratchDir dir;
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    StringOutput out;
+    try {
+        convert_in_parallel(fd, Filter{}, out);
+        ADD_FAILURE() << "reading a folder must fail";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "File access denied");  // EISDIR
+        EXPECT_EQ(failure.line(), 0);
+    }
+    ::close(fd);
+}
+
+// The real catalogue through both, with the chunk edges of a real run and of small chunks.
+TEST(Pipeline, GivesTheSequentialOutcomeOnTheRealCatalogue)
+{
+    const auto real = std::filesystem::path(PAIRFOLD_SHARED_DATA) / "double-stars-4.0.txt";
+    if (!std::filesystem::exists(real))
+        GTEST_SKIP() << real << " is not here";
+    const std::string bytes = read_file(real.string());
+    Filter sorted;
+    sorted.on = true;
+    sorted.separation = 2.3;
+    sorted.primary = sorted.secondary = 9;
+    for (const Filter& filter : {Filter{}, sorted}) {
+        const Outcome expected = sequential(bytes, filter);
+        EXPECT_EQ(expected.failure, "");
+        EXPECT_EQ(parallel(bytes, filter, PipelineShape{}), expected);
+        EXPECT_EQ(parallel(bytes, filter, PipelineShape{1000, 3, 4}), expected);
+    }
+}
+
+}  // namespace
+}  // namespace pairfold
