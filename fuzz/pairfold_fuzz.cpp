@@ -87,7 +87,7 @@ void compare_pipeline(int fd, const std::uint8_t* data, std::size_t size)
     });
     pairfold::PipelineShape shape;
     shape.chunk_bytes = 336 + (size > 1 ? data[1] * 4u : 0u);
-    shape.chunk_lines = 1 + (size > 2 ? data[2] % 8u : 0u);
+    shape.output_bytes = 200 + (size > 2 ? data[2] * 8u : 0u);
     shape.threads = 1 + (size > 3 ? data[3] % 4 : 0);
     const Outcome got = outcome_of(fd, [&](pairfold::Output& out) { pairfold::convert_in_parallel(fd, everything, out, shape); });
     if (got.bytes != expected.bytes || got.failure != expected.failure || got.line != expected.line) {

@@ -4,21 +4,21 @@
 #include "line_reader.h"
 #include "record.h"
 
-#include <tbb/info.h>
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
+#include "float_state.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace pairfold {
@@ -29,15 +29,18 @@ constexpr char line_feed = '\n';
 constexpr char carriage_return = '\r';
 constexpr char end_of_file_mark = 26;
 
-// A chunk's output: room for chunk_lines of the longest line, which its lines can never exceed.
+// A chunk's output, of a fixed capacity. A line that does not fit throws Full: the worker leaves that
+// line and the rest of its chunk to the writer.
 class ChunkOutput final : public Output {
 public:
-    explicit ChunkOutput(std::size_t lines) : capacity_(lines * (max_output_line + 2)), bytes_(new char[capacity_]) {}
+    struct Full {};
+
+    explicit ChunkOutput(std::size_t room) : capacity_(room), bytes_(new char[capacity_]) {}
 
     char* reserve(std::size_t n) override
     {
         if (capacity_ - used_ < n)
-            throw std::logic_error("a chunk's output outgrew its bound");
+            throw Full{};
         return bytes_.get() + used_;
     }
     void commit(std::size_t n) override { used_ += n; }
@@ -60,7 +63,7 @@ private:
 // One piece of the catalogue on its way through the pipeline. Line numbers in it count from the
 // chunk's start; the writer adds the lines of the chunks before.
 struct Chunk {
-    explicit Chunk(const PipelineShape& shape) : input(new char[shape.chunk_bytes]), output(shape.chunk_lines) {}
+    explicit Chunk(const PipelineShape& shape) : input(new char[shape.chunk_bytes]), output(shape.output_bytes) {}
 
     std::string_view bytes() const { return {input.get(), size}; }
 
@@ -75,7 +78,9 @@ struct Chunk {
     long records_begin_line = 0;
     std::size_t left_end = 0;          // the records before here are left to the writer
     long left_end_line = 0;
-    long lines = 0;                    // in the chunk, when it has no failure
+    std::size_t resume_at = 0;         // and those from here, when the output was full
+    long resume_line = 0;
+    long lines = 0;                    // in the chunk, when the worker got to its end
     RecordReader records;              // after the worker's last record
     ChunkOutput output;
     std::exception_ptr failure;        // the first failure of the worker's records
@@ -159,18 +164,11 @@ private:
         c.size += n;
     }
 
-    // The end of the chunk's last whole line within chunk_lines lines, or 0 when it holds none.
-    std::size_t end_of_lines(const Chunk& c) const
+    // The end of the chunk's last whole line, or 0 when it holds none.
+    static std::size_t end_of_lines(const Chunk& c)
     {
-        const char* const start = c.input.get();
-        std::size_t end = 0;
-        for (std::size_t lines = 0; lines < shape_.chunk_lines; ++lines) {
-            const void* feed = std::memchr(start + end, line_feed, c.size - end);
-            if (feed == nullptr)
-                break;
-            end = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
-        }
-        return end;
+        const void* feed = ::memrchr(c.input.get(), line_feed, c.size);
+        return feed == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(feed) - c.input.get()) + 1;
     }
 
     int fd_;
@@ -183,11 +181,13 @@ private:
     std::exception_ptr failure_;
 };
 
-// The worker's part of a chunk: every record from the first that has a primary magnitude of its own.
+// The worker's part of a chunk: every record from the first that has a primary magnitude of its own,
+// as far as the chunk's output takes their lines.
 void convert_chunk(Chunk& c, const Filter& filter)
 {
     c.output.clear();
     c.failure = nullptr;
+    c.resume_at = c.size;
     try {
         LineReader lines(c.bytes());
         Line line;
@@ -201,9 +201,24 @@ void convert_chunk(Chunk& c, const Filter& filter)
             c.left_end_line = ++n;
         }
         LineReader rest(c.bytes().substr(c.left_end));
-        c.lines = c.left_end_line;
+        long line_number = c.left_end_line;
+        std::size_t written = 0;  // the input behind the lines in the output, and its lines
+        long written_line = line_number;
         c.records = RecordReader();
-        for_each_record(rest, c.records, c.lines, [&](const Record& r) { write_if_kept(r, filter, c.output); });
+        try {
+            for_each_record(rest, c.records, line_number, [&](const Record& r) {
+                write_if_kept(r, filter, c.output);
+                written = rest.consumed();
+                written_line = line_number;
+            });
+            c.lines = line_number;
+        } catch (const ChunkOutput::Full&) {
+            // The writer goes on from the line that did not fit. The reader's state after taking that
+            // line apart is the state before it: a line changes it only with a primary magnitude of
+            // its own, which the writer's second taking apart sets again.
+            c.resume_at = c.left_end + written;
+            c.resume_line = written_line;
+        }
     } catch (...) {
         c.failure = std::current_exception();
     }
@@ -216,9 +231,8 @@ public:
 
     void write(const Chunk& c)
     {
-        LineReader left(c.bytes().substr(c.records_begin, c.left_end - c.records_begin));
         long line_number = lines_before_ + c.records_begin_line;
-        for_each_record(left, carried_, line_number, [&](const Record& r) { write_if_kept(r, filter_, out_); });
+        convert_part(c.bytes().substr(c.records_begin, c.left_end - c.records_begin), line_number);
         out_.write(c.output.data(), c.output.size());
         if (c.failure) {
             try {
@@ -229,47 +243,177 @@ public:
                 throw;
             }
         }
+        if (c.left_end < c.size)
+            carried_ = c.records;  // the worker's records came last: their primary magnitude goes on
+        if (c.resume_at < c.size) {
+            line_number = lines_before_ + c.resume_line;
+            convert_part(c.bytes().substr(c.resume_at), line_number);
+            lines_before_ = line_number;
+        } else {
+            lines_before_ += c.lines;
+        }
         if (c.read_failure)
             std::rethrow_exception(c.read_failure);
-        if (c.left_end < c.size)
-            carried_ = c.records;  // the chunk's own records came last: their primary magnitude goes on
-        lines_before_ += c.lines;
     }
 
 private:
+    // Converts whole lines here, in order, with the primary magnitude carried from before.
+    void convert_part(std::string_view lines, long& line_number)
+    {
+        LineReader part(lines);
+        for_each_record(part, carried_, line_number, [&](const Record& r) { write_if_kept(r, filter_, out_); });
+    }
+
     const Filter& filter_;
     Output& out_;
     RecordReader carried_;   // holds the primary magnitude carried from the chunks before
     long lines_before_ = 0;
 };
 
-// The chunks not in the pipeline at the moment. The reader takes one, the writer gives it back.
-class ChunkPool {
+// The chunks in flight, a ring of slots in file order: the reader fills slot k % n with chunk k once
+// the writer has given it back, a worker converts it, the writer writes it. One mutex guards the
+// counters and states, and one condition variable says that any of them changed; each thread
+// holds the lock only to move a chunk on, never while it reads, converts or writes.
+class Ring {
 public:
-    ChunkPool(std::size_t n, const PipelineShape& shape)
+    Ring(std::size_t slots, const PipelineShape& shape)
     {
-        for (std::size_t i = 0; i < n; ++i) {
-            all_.push_back(std::make_unique<Chunk>(shape));
-            free_.push_back(all_.back().get());
+        for (std::size_t i = 0; i < slots; ++i)
+            slots_.push_back(std::make_unique<Slot>(shape));
+    }
+
+    // The reader's loop: fills each slot in turn, once it is free, until the input is done.
+    void read(Reader& reader)
+    {
+        for (std::size_t k = 0;; ++k) {
+            Slot& slot = at(k);
+            {
+                std::unique_lock<std::mutex> hold(mutex_);
+                changed_.wait(hold, [&] { return stopping_ || slot.state == State::free; });
+                if (stopping_)
+                    return;
+            }
+            bool more = false;
+            bool last = false;
+            try {
+                more = reader.next(slot.chunk);
+            } catch (...) {  // no memory for the failure's text, say: still a failure in its place
+                slot.chunk.size = 0;
+                slot.chunk.read_failure = std::current_exception();
+                more = last = true;
+            }
+            const std::lock_guard<std::mutex> hold(mutex_);
+            if (more) {
+                slot.state = State::filled;
+                ++filled_;
+            }
+            if (!more || last)
+                end_ = filled_;
+            changed_.notify_all();
+            if (end_ != unknown)
+                return;
         }
     }
-    Chunk* take()
+
+    // A worker's loop: converts the next filled chunk, whichever it is, until none is left.
+    void convert(const Filter& filter)
     {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        Chunk* c = free_.back();  // one is free whenever the pipeline asks: a chunk per token
-        free_.pop_back();
-        return c;
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock<std::mutex> hold(mutex_);
+                changed_.wait(hold, [&] { return stopping_ || next_to_convert_ < filled_ || next_to_convert_ >= end_; });
+                if (stopping_ || next_to_convert_ >= filled_)
+                    return;  // stopped, or every chunk there will be is taken
+                k = next_to_convert_++;
+            }
+            convert_chunk(at(k).chunk, filter);
+            const std::lock_guard<std::mutex> hold(mutex_);
+            at(k).state = State::converted;
+            changed_.notify_all();
+        }
     }
-    void give_back(Chunk* c)
+
+    // The writer's loop, on the caller's thread: writes each chunk in file order, then frees its slot.
+    void write(Writer& writer)
+    {
+        for (std::size_t k = 0;; ++k) {
+            Slot& slot = at(k);
+            {
+                std::unique_lock<std::mutex> hold(mutex_);
+                changed_.wait(hold, [&] { return k >= end_ || (k < filled_ && slot.state == State::converted); });
+                if (k >= end_)
+                    return;
+            }
+            writer.write(slot.chunk);
+            const std::lock_guard<std::mutex> hold(mutex_);
+            slot.state = State::free;
+            changed_.notify_all();
+        }
+    }
+
+    // Makes the reader and the workers return at their next wait: the writer is done, or has failed.
+    void stop()
     {
         const std::lock_guard<std::mutex> hold(mutex_);
-        free_.push_back(c);
+        stopping_ = true;
+        changed_.notify_all();
     }
 
 private:
-    std::vector<std::unique_ptr<Chunk>> all_;
-    std::vector<Chunk*> free_;
+    enum class State { free, filled, converted };
+    struct Slot {
+        explicit Slot(const PipelineShape& shape) : chunk(shape) {}
+        Chunk chunk;
+        State state = State::free;
+    };
+    static constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
+
+    Slot& at(std::size_t k) { return *slots_[k % slots_.size()]; }
+
+    std::vector<std::unique_ptr<Slot>> slots_;
     std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0;           // chunks the reader has filled so far
+    std::size_t next_to_convert_ = 0;  // the next chunk a worker takes
+    std::size_t end_ = unknown;        // the number of chunks, once the reader has seen the end
+    bool stopping_ = false;
+};
+
+// The cores this process may run on (taskset limits them), at least one.
+int usable_cores()
+{
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&cores));
+}
+
+// Starts the reader and the workers, each computing in the run's floating-point state, and stops
+// and joins them on every way out.
+class Threads {
+public:
+    explicit Threads(Ring& ring) : ring_(ring) {}
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+    ~Threads()
+    {
+        ring_.stop();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    template <typename Work>
+    void start(Work work)
+    {
+        threads_.emplace_back([work] {
+            const FloatStateGuard float_state;
+            work();
+        });
+    }
+
+private:
+    Ring& ring_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -278,40 +422,17 @@ void convert_in_parallel(int fd, const Filter& filter, Output& out, const Pipeli
 {
     PipelineShape shape = wanted;
     shape.chunk_bytes = std::max(shape.chunk_bytes, 2 * record_columns);  // room after a long line is shortened
-    shape.chunk_lines = std::max<std::size_t>(shape.chunk_lines, 1);
-    const int threads = std::max(1, std::min(shape.threads, tbb::info::default_concurrency()));
-    const auto tokens = static_cast<std::size_t>(2 * threads);
-    ChunkPool pool(tokens, shape);
+    shape.output_bytes = std::max(shape.output_bytes, max_output_line + 2);
+    const int workers = std::max(1, std::min(shape.threads, usable_cores()));
+    Ring ring(2 * static_cast<std::size_t>(workers) + 2, shape);
     Reader reader(fd, shape);
     Writer writer(filter, out);
 
-    tbb::task_group_context context;
-    context.capture_fp_settings();  // the run's state, which the guard has set, for every thread
-    tbb::task_arena arena(threads);
-    arena.execute([&] {
-        tbb::parallel_pipeline(
-            tokens,
-            tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order,
-                                           [&](tbb::flow_control& control) -> Chunk* {
-                                               Chunk* c = pool.take();
-                                               if (reader.next(*c))
-                                                   return c;
-                                               pool.give_back(c);
-                                               control.stop();
-                                               return nullptr;
-                                           }) &
-                tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel,
-                                                 [&](Chunk* c) {
-                                                     convert_chunk(*c, filter);
-                                                     return c;
-                                                 }) &
-                tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order,
-                                               [&](Chunk* c) {
-                                                   writer.write(*c);
-                                                   pool.give_back(c);
-                                               }),
-            context);
-    });
+    Threads threads(ring);
+    threads.start([&] { ring.read(reader); });
+    for (int i = 0; i < workers; ++i)
+        threads.start([&] { ring.convert(filter); });
+    ring.write(writer);
 }
 
 }  // namespace pairfold

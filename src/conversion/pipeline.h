@@ -2,30 +2,33 @@
 // failure's line number that convert_catalogue (convert.h) gives on one thread.
 //
 // Who cuts: one reader, in file order, reads the catalogue into chunks of whole lines, cut at line
-// feeds only, each at most `chunk_bytes` long and at most `chunk_lines` lines. A byte 26 ends the
-// input there. A line longer than a chunk is shortened as it is read to what a record can use of it:
+// feeds only, each at most `chunk_bytes` long. A byte 26 ends the input there. A line longer than a chunk is shortened as it is read to what a record can use of it:
 // its first 168 columns, carriage returns dropped, and one byte that says whether the rest is blank.
 //
 // Who converts: workers, several chunks at once, take each chunk's records apart and build their
 // output lines into the chunk's own output buffer. A record with a blank primary magnitude takes the
 // one of the record before it, which may stand in an earlier chunk: so a worker leaves the records
-// before its chunk's first non-blank primary magnitude to the writer.
+// before its chunk's first non-blank primary magnitude to the writer. It leaves the writer the rest
+// of its chunk, too, when the output buffer is full (only many short lines fill it).
 //
 // Who writes: one writer, in file order, converts the records each chunk left it, with the primary
 // magnitude carried from the chunks before, then writes the chunk's output; it counts the lines, so
 // that a failure gets its line number in the whole catalogue.
 //
-// What bounds memory: a fixed pool of chunks, one per token of the pipeline, each with an input
-// buffer of chunk_bytes and an output buffer for chunk_lines of the longest output line. Nothing
+// Threads: the reader and the workers (at most `threads`, and no more than the cores this process may
+// run on) are threads of their own, started for one call and joined before it returns; the writer is
+// the caller's thread. Each computes in the run's floating-point state (float_state.h).
+//
+// What bounds memory: a fixed ring of 2 * workers + 2 chunks, each with an input buffer of
+// chunk_bytes and an output buffer of output_bytes. The reader waits for a free chunk, so nothing
 // grows with the catalogue or with a line's length.
 //
 // How a failure stops it: a failed read or a bad record is kept in its chunk, as data, with the lines
 // before it; only the writer throws, when it reaches that chunk in file order, after writing every
-// line before the failure. Its exception, or one of the output's, cancels the pipeline and leaves
-// convert_in_parallel on the caller's thread. Where a write fails and a record is bad as well, which
-// is reported depends on the buffer sizes, as it does on one thread.
-//
-// The threads compute in the caller's floating-point state (float_state.h), which they take over.
+// line before the failure. Its exception, or one of the output's, stops the reader and the workers at
+// their next wait, joins them and leaves convert_in_parallel on the caller's thread. Where a write
+// fails and a record is bad as well, which is reported depends on the buffer sizes, as it does on
+// one thread.
 #pragma once
 
 #include "convert.h"
@@ -35,8 +38,9 @@
 namespace pairfold {
 
 struct PipelineShape {
-    std::size_t chunk_bytes = std::size_t{256} * 1024;  // at least 2 * record_columns
-    std::size_t chunk_lines = 2048;
+    std::size_t chunk_bytes = std::size_t{256} * 1024;   // at least 2 * record_columns
+    std::size_t output_bytes = std::size_t{256} * 1024;  // at least max_output_line + 2; real
+                                                         // catalogues give about half their size
     int threads = 4;  // at most; fewer where fewer cores are there to run them
 };
 

@@ -147,8 +147,10 @@ std::vector<std::pair<std::string, std::string>> catalogues()
 
 TEST(Pipeline, GivesTheSequentialOutcomeWhereverTheChunksAreCut)
 {
+    // Chunk and output sizes that put the chunk edges, and the places where a full output leaves the
+    // rest of a chunk to the writer, at every line.
     const PipelineShape shapes[] = {
-        {336, 1, 4}, {336, 2, 4}, {400, 3, 2}, {1000, 7, 4}, {4096, 5, 1}, {PipelineShape{}.chunk_bytes, 2048, 4},
+        {336, 200, 4}, {336, 400, 4}, {400, 600, 2}, {1000, 1000, 4}, {4096, 300, 1}, {4096, 8192, 3}, PipelineShape{},
     };
     Filter everything;
     Filter sorted;
@@ -159,8 +161,8 @@ TEST(Pipeline, GivesTheSequentialOutcomeWhereverTheChunksAreCut)
         for (const Filter& filter : {everything, sorted}) {
             const Outcome expected = sequential(bytes, filter);
             for (const PipelineShape& shape : shapes) {
-                SCOPED_TRACE(name + ", chunks of " + std::to_string(shape.chunk_bytes) + " bytes and " +
-                             std::to_string(shape.chunk_lines) + " lines, " + std::to_string(shape.threads) + " threads" +
+                SCOPED_TRACE(name + ", chunks of " + std::to_string(shape.chunk_bytes) + " bytes, output of " +
+                             std::to_string(shape.output_bytes) + ", " + std::to_string(shape.threads) + " threads" +
                              (filter.on ? ", sorted" : ""));
                 EXPECT_EQ(parallel(bytes, filter, shape), expected);
             }
@@ -202,7 +204,7 @@ TEST(Pipeline, RandomCataloguesAndShapes)
         }
         if (random() % 10 == 0)
             bytes.insert(random() % bytes.size(), "\x1a");
-        const PipelineShape shape{336 + random() % 2000, 1 + random() % 9, 1 + static_cast<int>(random() % 4)};
+        const PipelineShape shape{336 + random() % 2000, 200 + random() % 3000, 1 + static_cast<int>(random() % 4)};
         Filter filter;
         filter.on = random() % 2 == 0;
         filter.separation = 2.3;
@@ -243,7 +245,7 @@ TEST(Pipeline, GivesTheSequentialOutcomeOnTheRealCatalogue)
         const Outcome expected = sequential(bytes, filter);
         EXPECT_EQ(expected.failure, "");
         EXPECT_EQ(parallel(bytes, filter, PipelineShape{}), expected);
-        EXPECT_EQ(parallel(bytes, filter, PipelineShape{1000, 3, 4}), expected);
+        EXPECT_EQ(parallel(bytes, filter, PipelineShape{1000, 500, 4}), expected);
     }
 }
 

@@ -6,9 +6,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <tbb/parallel_for.h>
 
-#include <atomic>
 #include <cfenv>
 #include <cstdlib>
 #include <filesystem>
@@ -337,18 +335,12 @@ TEST(FloatState, TheRunComputesInItsOwnStateAndGivesTheCallersBack)
     EXPECT_NE(expected.find(",0,7,ABC12/"), std::string::npos) << "0.75 counts 7 tenths:\n" << expected;
     const std::string expected_large = (run_conversion(large), read_file("Pairfold.sup"));
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: no threads of this process
-    const FloatState normal = current_float_state();
     EXPECT_EXIT(
         {
             FloatState after{};
             std::string problems;
             if (hostile_run(plain, after) != expected)
                 problems += "figures changed; ";
-            // Threads made while the hostile state is set keep it, and the pipeline may run on them.
-            set_float_state({hostile_x87, hostile_sse});
-            std::atomic<int> spun{0};
-            tbb::parallel_for(0, 1 << 12, [&](int) { ++spun; });
-            set_float_state(normal);
             if (hostile_run(large, after) != expected_large)
                 problems += "figures changed in the pipeline; ";
             if (after.x87 != hostile_x87 || after.sse != hostile_sse)
