@@ -52,6 +52,13 @@ char* put(char* p, const char (&literal)[N])
     std::memcpy(p, literal, N - 1);
     return p + N - 1;
 }
+// A raw field, which always has its field's width.
+template <typename Field>
+char* put_raw(char* p, std::string_view s)
+{
+    std::memcpy(p, s.data(), Field::width);
+    return p + Field::width;
+}
 }  // namespace
 
 char* write_magnitude_figure(char* out, std::int64_t tenths)
@@ -90,13 +97,13 @@ void append_magnitude_figure(std::string& out, std::int64_t tenths)
 std::size_t build_output_line(const Record& r, char* const out)
 {
     char* p = out;
-    p = put(p, r.ra_hours);
+    p = put_raw<field::RaHours>(p, r.ra_hours);
     *p++ = ',';
-    p = put(p, r.ra_minutes);
+    p = put_raw<field::RaMinutes>(p, r.ra_minutes);
     p = put(p, ",0,");
-    p = put(p, r.dec_degrees);
+    p = put_raw<field::DecDegrees>(p, r.dec_degrees);
     *p++ = ',';
-    p = put(p, r.dec_minutes);
+    p = put_raw<field::DecMinutes>(p, r.dec_minutes);
     p = put(p, ",0,");
     p = r.variable ? put(p, "var") : write_magnitude_figure(p, r.primary_tenths);
     *p++ = ',';

@@ -204,8 +204,7 @@ void convert_chunk(Chunk& c, const Filter& filter)
         long line_number = c.left_end_line;
         std::size_t written = 0;  // the input behind the lines in the output, and its lines
         long written_line = line_number;
-        c.records = RecordReader();
-        try {
+        try {  // c.records' remembered primary magnitude does not matter: the first record has its own
             for_each_record(rest, c.records, line_number, [&](const Record& r) {
                 write_if_kept(r, filter, c.output);
                 written = rest.consumed();
@@ -244,7 +243,7 @@ public:
             }
         }
         if (c.left_end < c.size)
-            carried_ = c.records;  // the worker's records came last: their primary magnitude goes on
+            carried_.carry_on_from(c.records);  // the worker's records came last: their primary goes on
         if (c.resume_at < c.size) {
             line_number = lines_before_ + c.resume_line;
             convert_part(c.bytes().substr(c.resume_at), line_number);

@@ -36,6 +36,37 @@ private:
     std::size_t size_ = 0;
 };
 
+// What reading a number field's text gave, for the texts seen before in this run: a catalogue holds
+// only a few hundred distinct magnitude and separation texts. An entry's key is the text's exact
+// bytes and its length, so a hit gives exactly what reading the text again would give; only
+// readings that succeeded are kept. 2^Bits entries hold the distinct texts of a field
+// with few collisions.
+template <unsigned Bits>
+class NumberMemo {
+public:
+    struct Entry {
+        std::uint64_t key = 0;  // 0: empty
+        double value = 0;
+        std::int64_t tenths = 0;  // the value counted in tenths, where the entry is a primary magnitude's
+    };
+
+    // The key of a text of at most 7 bytes; 0 for a longer one, which is not kept.
+    static std::uint64_t key_of(std::string_view text)
+    {
+        if (text.size() > 7)
+            return 0;
+        std::uint64_t key = std::uint64_t{text.size()} << 56;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+        return key;
+    }
+    // The one place where the text of `key` is kept, if it is.
+    Entry& place(std::uint64_t key) { return entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - Bits)]; }
+
+private:
+    Entry entries_[std::size_t{1} << Bits];
+};
+
 // The normalised record. Its texts point into the line and into the RecordReader that made it, and
 // stay valid while both do: until that reader takes the next line apart, and until the line's text
 // changes (see Line).
@@ -72,13 +103,22 @@ public:
     // tenths digit of the right-ascension minutes; separation.
     const Record& take_apart(const Line& line);
 
+    // Takes over the primary magnitude that `other` remembers, as if its records had come before.
+    void carry_on_from(const RecordReader& other) { remembered_primary_ = other.remembered_primary_; }
+
 private:
     // Room for a blank-free field whose text has a blank between its first and last characters;
     // the others are read where they stand in the line.
     template <typename Field>
     using BlankFree = SmallText<Field::width>;
 
+    template <unsigned Bits>
+    static double number(NumberMemo<Bits>& memo, std::string_view text);
+
     Record record_;
+    NumberMemo<8> primaries_;    // values and tenths: about 100 texts in a real catalogue
+    NumberMemo<8> secondaries_;  // about 100
+    NumberMemo<11> separations_; // about 700
     BlankFree<field::Primary> remembered_primary_;
     BlankFree<field::Primary> primary_;
     BlankFree<field::Secondary> secondary_;
