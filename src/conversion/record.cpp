@@ -123,11 +123,11 @@ const Record& RecordReader::take_apart(const Line& line)
         r.primary_text = "2";
     }
     const bool primary_is_number = r.primary_text != "var" && r.primary_text != "_";
-    const std::uint64_t primary_key = primary_is_number ? NumberMemo<8>::key_of(r.primary_text) : 0;
-    NumberMemo<8>::Entry& known = primaries_.place(primary_key);
-    const bool primary_known = primary_key != 0 && known.key == primary_key;
+    const std::uint64_t primary_key = primary_is_number ? NumberMemo<9>::key_of(r.primary_text) : 0;
+    NumberMemo<9>::Entry* const known = primaries_.place(primary_key);
+    const bool primary_known = known != nullptr && known->key == primary_key;
     r.primary_value = !primary_is_number ? variable_or_blank_magnitude
-                      : primary_known    ? known.value
+                      : primary_known    ? known->value
                                          : read_number(r.primary_text, TextOrigin::Catalogue);
 
     // 2. Secondary magnitude (no "2v" rule here); its value is read now, which is also its check.
@@ -143,9 +143,9 @@ const Record& RecordReader::take_apart(const Line& line)
 
     // 3. The primary magnitude in tenths, for every record, also when the figure will be "var". A
     //    known text was counted before, without failure; a new one is kept once it has been.
-    r.primary_tenths = primary_known ? known.tenths : magnitude_tenths(r.primary_value);
-    if (primary_key != 0 && !primary_known)
-        known = {primary_key, r.primary_value, r.primary_tenths};
+    r.primary_tenths = primary_known ? known->tenths : magnitude_tenths(r.primary_value);
+    if (known != nullptr && !primary_known)
+        *known = {primary_key, r.primary_value, r.primary_tenths};
 
     // 4. The tenths digit of the right-ascension minutes must be a digit or a blank.
     const char tenths_digit = line.column(field::ra_tenths_digit);
@@ -180,12 +180,12 @@ template <unsigned Bits>
 double RecordReader::number(NumberMemo<Bits>& memo, std::string_view text)
 {
     const std::uint64_t key = NumberMemo<Bits>::key_of(text);
-    typename NumberMemo<Bits>::Entry& known = memo.place(key);
-    if (key != 0 && known.key == key)
-        return known.value;
+    typename NumberMemo<Bits>::Entry* const known = memo.place(key);
+    if (known != nullptr && known->key == key)
+        return known->value;
     const double value = read_number(text, TextOrigin::Catalogue);
-    if (key != 0)
-        known = {key, value, 0};
+    if (known != nullptr)
+        *known = {key, value, 0};
     return value;
 }
 

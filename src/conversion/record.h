@@ -39,8 +39,8 @@ private:
 // What reading a number field's text gave, for the texts seen before in this run: a catalogue holds
 // only a few hundred distinct magnitude and separation texts. An entry's key is the text's exact
 // bytes and its length, so a hit gives exactly what reading the text again would give; only
-// readings that succeeded are kept. 2^Bits entries hold the distinct texts of a field
-// with few collisions.
+// readings that succeeded are kept. An open-addressed table of 2^Bits entries, never emptied: a text
+// whose neighbourhood is full is read each time instead.
 template <unsigned Bits>
 class NumberMemo {
 public:
@@ -60,11 +60,25 @@ public:
             key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
         return key;
     }
-    // The one place where the text of `key` is kept, if it is.
-    Entry& place(std::uint64_t key) { return entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - Bits)]; }
+
+    // The entry that holds `key`, or the empty one where it is to be kept, or nullptr when there is
+    // no room for it (or the key is 0).
+    Entry* place(std::uint64_t key)
+    {
+        if (key == 0)
+            return nullptr;
+        std::uint64_t h = (key * 0x9E3779B97F4A7C15u) >> (64 - Bits);  // Fibonacci hashing
+        for (int probe = 0; probe < 8; ++probe, ++h) {
+            Entry& e = entries_[h & (size - 1)];
+            if (e.key == key || e.key == 0)
+                return &e;
+        }
+        return nullptr;
+    }
 
 private:
-    Entry entries_[std::size_t{1} << Bits];
+    static constexpr std::size_t size = std::size_t{1} << Bits;
+    Entry entries_[size];
 };
 
 // The normalised record. Its texts point into the line and into the RecordReader that made it, and
@@ -116,9 +130,9 @@ private:
     static double number(NumberMemo<Bits>& memo, std::string_view text);
 
     Record record_;
-    NumberMemo<8> primaries_;    // values and tenths: about 100 texts in a real catalogue
-    NumberMemo<8> secondaries_;  // about 100
-    NumberMemo<11> separations_; // about 700
+    NumberMemo<9> primaries_;     // values and tenths: about 100 texts in a real catalogue
+    NumberMemo<9> secondaries_;   // about 100
+    NumberMemo<11> separations_;  // about 700
     BlankFree<field::Primary> remembered_primary_;
     BlankFree<field::Primary> primary_;
     BlankFree<field::Secondary> secondary_;
