@@ -13,6 +13,8 @@
 #include "decimal.h"
 #include "line_reader.h"
 #include "output_line.h"
+#include "pipeline.h"
+#include "convert.h"
 #include "record.h"
 #include "run.h"
 
@@ -174,6 +176,49 @@ void BM_RunConversion(benchmark::State& state)
     state.SetLabel(std::to_string(w.bytes >> 20) + " MiB catalogue");
 }
 BENCHMARK(BM_RunConversion)->ArgName("sort")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An Output that keeps nothing: the conversion's own work, without writing.
+class Discard final : public pairfold::Output {
+public:
+    char* reserve(std::size_t) override { return line_; }
+    void commit(std::size_t n) override { bytes_ += n; }
+    void write(const char*, std::size_t n) override { bytes_ += n; }
+
+private:
+    char line_[capacity];
+    std::size_t bytes_ = 0;
+};
+
+// The catalogue read from the page cache and converted, output discarded: on this thread alone, and
+// through the pipeline.
+void BM_ConvertSequentially(benchmark::State& state)
+{
+    Workspace& w = workspace();
+    for (auto _ : state) {
+        const int fd = ::open(pairfold::catalogue_name, O_RDONLY);
+        pairfold::LineReader reader(fd);
+        Discard out;
+        pairfold::convert_catalogue(reader, pairfold::Filter{}, out);
+        ::close(fd);
+    }
+    state.SetItemsProcessed(state.iterations() * w.records);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.bytes));
+}
+BENCHMARK(BM_ConvertSequentially)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertInParallel(benchmark::State& state)
+{
+    Workspace& w = workspace();
+    for (auto _ : state) {
+        const int fd = ::open(pairfold::catalogue_name, O_RDONLY);
+        Discard out;
+        pairfold::convert_in_parallel(fd, pairfold::Filter{}, out);
+        ::close(fd);
+    }
+    state.SetItemsProcessed(state.iterations() * w.records);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.bytes));
+}
+BENCHMARK(BM_ConvertInParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double run_command(const std::string& command)
 {
