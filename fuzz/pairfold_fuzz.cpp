@@ -33,28 +33,6 @@ void check_number_paths(std::string_view text)
     }
 }
 
-// Keeps a conversion's whole output, to compare the pipeline's with the sequential one's.
-class KeptOutput final : public pairfold::Output {
-public:
-    char* reserve(std::size_t n) override
-    {
-        bytes.resize(used + n);
-        return bytes.data() + used;
-    }
-    void commit(std::size_t n) override
-    {
-        used += n;
-        bytes.resize(used);
-    }
-    void write(const char* b, std::size_t n) override
-    {
-        bytes.append(b, n);
-        used += n;
-    }
-    std::string bytes;
-    std::size_t used = 0;
-};
-
 struct Outcome {
     std::string bytes;
     std::string failure;
@@ -65,7 +43,7 @@ template <typename Convert>
 Outcome outcome_of(int fd, Convert&& convert)
 {
     ::lseek(fd, 0, SEEK_SET);
-    KeptOutput out;
+    pairfold::MemoryOutput out;
     Outcome o;
     try {
         convert(out);

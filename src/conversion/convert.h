@@ -12,6 +12,8 @@
 #include "output_line.h"
 #include "record.h"
 
+#include <string>
+
 namespace pairfold {
 
 // The filter: with it on, a record is kept when its separation is at least the separation limit and
@@ -43,6 +45,31 @@ protected:
     Output(const Output&) = default;
     Output& operator=(const Output&) = default;
     ~Output() = default;
+};
+
+// An Output that keeps every byte in memory (for the tests, the fuzzer and tools).
+class MemoryOutput final : public Output {
+public:
+    char* reserve(std::size_t n) override
+    {
+        bytes.resize(used_ + n);
+        return bytes.data() + used_;
+    }
+    void commit(std::size_t n) override
+    {
+        used_ += n;
+        bytes.resize(used_);
+    }
+    void write(const char* more, std::size_t n) override
+    {
+        bytes.append(more, n);
+        used_ += n;
+    }
+
+    std::string bytes;
+
+private:
+    std::size_t used_ = 0;
 };
 
 // Reads lines from `reader` until its input ends; `line_number` is the number of the line read last

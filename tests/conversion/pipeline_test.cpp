@@ -22,28 +22,6 @@ namespace {
 
 using namespace test;
 
-// An Output that keeps everything in memory.
-class StringOutput final : public Output {
-public:
-    char* reserve(std::size_t n) override
-    {
-        bytes.resize(used + n);
-        return bytes.data() + used;
-    }
-    void commit(std::size_t n) override
-    {
-        used += n;
-        bytes.resize(used);
-    }
-    void write(const char* b, std::size_t n) override
-    {
-        bytes.append(b, n);
-        used += n;
-    }
-    std::string bytes;
-    std::size_t used = 0;
-};
-
 struct Outcome {
     std::string bytes;
     std::string failure;  // "" when the conversion succeeded
@@ -70,7 +48,7 @@ template <typename Convert>
 Outcome outcome_of(const std::string& catalogue, Convert&& convert)
 {
     const int fd = memory_file(catalogue);
-    StringOutput out;
+    MemoryOutput out;
     Outcome o;
     try {
         convert(fd, out);
@@ -219,7 +197,7 @@ TEST(Pipeline, AFailedReadIsReportedInItsPlace)
     ScratchDir dir;
     const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
-    StringOutput out;
+    MemoryOutput out;
     try {
         convert_in_parallel(fd, Filter{}, out);
         ADD_FAILURE() << "reading a folder must fail";
