@@ -1,10 +1,12 @@
 // The conversion run: the whole work of the program, in the current working directory.
 //
-// How the pieces meet. run_conversion reads the three limit texts (read_decimal), opens the catalogue
-// and the intermediate file, then for each catalogue line: LineReader gives the line, RecordReader
-// takes it apart into a Record, build_output_line turns that into the output text, and the filter
-// decides whether it is written. Nothing is shared between the stages beyond what they hand on, and
-// nothing outlives the run. Failures are pairfold::Failure exceptions (failure.h).
+// How the pieces meet. run_conversion reads the three limit texts (read_number), opens the catalogue
+// and the intermediate file (files.h), then for each catalogue line: LineReader gives the line,
+// RecordReader takes it apart into a Record, build_output_line turns that into the output text, and
+// the filter decides whether it is written (the loop is convert.h's, shared with the pipeline of
+// pipeline.h, which does the same on a few threads for a large catalogue). Nothing is shared between
+// the stages beyond what they hand on, and nothing outlives the run. Failures are pairfold::Failure
+// exceptions (failure.h).
 #pragma once
 
 #include <string>
@@ -40,8 +42,9 @@ struct RunInputs {
 // ("I/O error 11"), and neither "dbl.sup" nor the result ever replaces or empties the catalogue. The
 // run computes in its own floating-point state (float_state.h) and gives the caller's back.
 //
-// Streams: one line in and one line out at a time, through fixed buffers; memory does not grow with
-// the catalogue.
+// Streams through fixed buffers, on this thread for a catalogue under 4 MiB and through the pipeline
+// for a larger one (or one whose size is not known); memory does not grow with the catalogue. The
+// call returns only when the run is over, on this thread, in either case.
 std::string run_conversion(const RunInputs& inputs);
 
 // The result's name for these inputs.
