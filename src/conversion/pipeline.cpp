@@ -334,15 +334,28 @@ public:
     }
 
     // The writer's loop, on the caller's thread: writes each chunk in file order, then frees its slot.
-    void write(Writer& writer)
+    // While the next chunk is not converted yet, the writer converts one itself rather than wait.
+    void write(Writer& writer, const Filter& filter)
     {
         for (std::size_t k = 0;; ++k) {
             Slot& slot = at(k);
-            {
-                std::unique_lock<std::mutex> hold(mutex_);
-                changed_.wait(hold, [&] { return k >= end_ || (k < filled_ && slot.state == State::converted); });
-                if (k >= end_)
-                    return;
+            for (;;) {
+                std::size_t other = 0;
+                {
+                    std::unique_lock<std::mutex> hold(mutex_);
+                    changed_.wait(hold, [&] {
+                        return k >= end_ || next_to_convert_ < filled_ || (k < filled_ && slot.state == State::converted);
+                    });
+                    if (k >= end_)
+                        return;
+                    if (k < filled_ && slot.state == State::converted)
+                        break;
+                    other = next_to_convert_++;
+                }
+                convert_chunk(at(other).chunk, filter);
+                const std::lock_guard<std::mutex> hold(mutex_);
+                at(other).state = State::converted;
+                changed_.notify_all();
             }
             writer.write(slot.chunk);
             const std::lock_guard<std::mutex> hold(mutex_);
@@ -431,7 +444,7 @@ void convert_in_parallel(int fd, const Filter& filter, Output& out, const Pipeli
     threads.start([&] { ring.read(reader); });
     for (int i = 0; i < workers; ++i)
         threads.start([&] { ring.convert(filter); });
-    ring.write(writer);
+    ring.write(writer, filter);
 }
 
 }  // namespace pairfold

@@ -13,7 +13,8 @@
 //
 // Who writes: one writer, in file order, converts the records each chunk left it, with the primary
 // magnitude carried from the chunks before, then writes the chunk's output; it counts the lines, so
-// that a failure gets its line number in the whole catalogue.
+// that a failure gets its line number in the whole catalogue. While the next chunk is not converted
+// yet, the writer converts one itself, as a worker would.
 //
 // Threads: the reader and the workers (at most `threads`, and no more than the cores this process may
 // run on) are threads of their own, started for one call and joined before it returns; the writer is
