@@ -326,10 +326,7 @@ public:
                     return;  // stopped, or every chunk there will be is taken
                 k = next_to_convert_++;
             }
-            convert_chunk(at(k).chunk, filter);
-            const std::lock_guard<std::mutex> hold(mutex_);
-            at(k).state = State::converted;
-            changed_.notify_all();
+            convert_taken(k, filter);
         }
     }
 
@@ -352,10 +349,7 @@ public:
                         break;
                     other = next_to_convert_++;
                 }
-                convert_chunk(at(other).chunk, filter);
-                const std::lock_guard<std::mutex> hold(mutex_);
-                at(other).state = State::converted;
-                changed_.notify_all();
+                convert_taken(other, filter);
             }
             writer.write(slot.chunk);
             const std::lock_guard<std::mutex> hold(mutex_);
@@ -382,6 +376,15 @@ private:
     static constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
 
     Slot& at(std::size_t k) { return *slots_[k % slots_.size()]; }
+
+    // Converts chunk k, which this thread has taken, and says so.
+    void convert_taken(std::size_t k, const Filter& filter)
+    {
+        convert_chunk(at(k).chunk, filter);
+        const std::lock_guard<std::mutex> hold(mutex_);
+        at(k).state = State::converted;
+        changed_.notify_all();
+    }
 
     std::vector<std::unique_ptr<Slot>> slots_;
     std::mutex mutex_;
