@@ -32,8 +32,8 @@ std::string quoted(std::string_view text, TextOrigin origin)
 
 }  // namespace
 
-Failure::Failure(FailureKind kind, const std::string& message, std::string file)
-    : std::runtime_error(message), kind_(kind), file_(std::move(file))
+Failure::Failure(FailureKind kind, std::string message, std::string file)
+    : kind_(kind), message_(std::move(message)), file_(std::move(file))
 {
 }
 
@@ -69,7 +69,7 @@ Failure Failure::sharing_violation(std::string file)
 
 std::string Failure::display_text() const
 {
-    return with_full_stop(what());
+    return with_full_stop(message_);
 }
 
 std::string file_error_text(int errnum)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,8 +21,10 @@ enum class FailureKind {
 // is UTF-8 exactly as the caller gave it.
 enum class TextOrigin { Catalogue, Limit };
 
-// what() is the message in UTF-8, as the run defines it, without the display's full stop.
-class Failure : public std::runtime_error {
+// The message is UTF-8, as the run defines it, without the display's full stop. It is held whole: a
+// quoted text keeps every byte it was read with, a byte 0 included, so message() and display_text()
+// are the texts to show; what() gives the same bytes as a C string, for code that wants one.
+class Failure : public std::exception {
 public:
     static Failure not_float(std::string_view text, TextOrigin origin);
     static Failure not_integer(std::string_view text, TextOrigin origin);
@@ -35,7 +36,8 @@ public:
     static Failure sharing_violation(std::string file = {});
 
     FailureKind kind() const noexcept { return kind_; }
-    std::string message() const { return what(); }
+    const std::string& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
     // Line of the catalogue (the header is line 1) when the failure came from a record, else 0.
     long line() const noexcept { return line_; }
     void set_line(long line) noexcept { line_ = line; }
@@ -47,9 +49,10 @@ public:
     std::string display_text() const;
 
 private:
-    Failure(FailureKind kind, const std::string& message, std::string file = {});
+    Failure(FailureKind kind, std::string message, std::string file = {});
 
     FailureKind kind_;
+    std::string message_;
     long line_ = 0;
     std::string file_;
 };

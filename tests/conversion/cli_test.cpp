@@ -158,6 +158,47 @@ TEST(Cli, AFailureNamesWhatItConcerns)
     }
 }
 
+// A byte 0 ends a number where it is read, not the text a message quotes: stderr carries every byte of
+// the field, the byte 0 and what follows it included.
+TEST(Cli, AMessageQuotesTheWholeFieldAByteZeroIncluded)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* why;
+        void (*set)(RecordFields&);
+        std::string quoted;  // with the rest of the message
+    } cases[] = {
+        {"the tenths digit a byte 0", [](RecordFields& f) { f.ra_minutes = "35.\0"s; }, "'\0' is not a valid integer value."s},
+        {"primary magnitude", [](RecordFields& f) { f.primary = "u\0F."s; }, "'u\0F.' is not a valid floating point value."s},
+        {"secondary magnitude", [](RecordFields& f) { f.secondary = "\0"s; }, "'\0' is not a valid floating point value."s},
+        {"separation", [](RecordFields& f) { f.separation = "x\0"s; }, "'x\0' is not a valid floating point value."s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        RecordFields f;
+        c.set(f);
+        write_file(catalogue_name, std::string(header) + "\n" + record_line(f) + "\n");
+        const Outcome o = convert("");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pairfold-convert: SAC_DSTARS.txt:2: " + c.quoted + "\n");
+    }
+
+    // A number that a byte 0 ends is read up to it: "7<0>x" is 7, a separation that passes a limit of
+    // 7 and fails one of 7.1.
+    ScratchDir dir;
+    RecordFields f;
+    f.separation = "7\0x"s;
+    write_file(catalogue_name, std::string(header) + "\n" + record_line(f) + "\n");
+    Outcome o = convert("--sort --sep 7 --m1 15 --m2 15");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1);
+    EXPECT_NE(read_file("Pairfold_7s_15x15.sup"), "");
+    o = convert("--sort --sep 7.1 --m1 15 --m2 15");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file("Pairfold_7.1s_15x15.sup"), "");
+}
+
 // The result's name may be a link to the catalogue: the rename replaces the link, not the catalogue.
 TEST(Cli, AResultNameLinkedToTheCatalogueIsReplacedNotFollowed)
 {

@@ -45,6 +45,8 @@ private slots:
     void failuresReachTheDisplayWithTheirFullStop_data();
     void failuresReachTheDisplayWithTheirFullStop();
     void theErrorBoxIsModalCriticalWithOneButton();
+    void theBoxQuotesTheWholeFieldAByteZeroIncluded_data();
+    void theBoxQuotesTheWholeFieldAByteZeroIncluded();
     void theProgramStartsWithItsTitleIconAndErrorBox();
     void theProgramStartsOnAFolderOrACatalogue_data();
     void theProgramStartsOnAFolderOrACatalogue();
@@ -450,6 +452,33 @@ void WindowTest::theErrorBoxIsModalCriticalWithOneButton()
     form_->Edit2->setText(QStringLiteral("9"));
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QVERIFY(QFile::exists(QStringLiteral("Pairfold_2.3s_9x9.sup")));
+}
+
+void WindowTest::theBoxQuotesTheWholeFieldAByteZeroIncluded_data()
+{
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QString>("shown");
+    const QByteArray zero(1, '\0');
+    const QString nul(QChar(u'\0'));
+    QTest::newRow("the tenths digit") << record("5.1", "8.4", "12.5", '\0') << "'" + nul + "' is not a valid integer value.";
+    QTest::newRow("primary magnitude") << record("u" + zero + "F.", "8.4", "12.5")
+                                       << "'u" + nul + "F.' is not a valid floating point value.";
+    QTest::newRow("secondary magnitude") << record("5.1", zero, "12.5")
+                                         << "'" + nul + "' is not a valid floating point value.";
+    QTest::newRow("separation") << record("5.1", "8.4", "x" + zero) << "'x" + nul + "' is not a valid floating point value.";
+}
+
+void WindowTest::theBoxQuotesTheWholeFieldAByteZeroIncluded()
+{
+    QFETCH(QByteArray, records);
+    QFETCH(QString, shown);
+    writeCatalogue(records);
+    connect(form_.get(), &TForm1::runFailed, &showFailureBox);
+    QString text;
+    whenTheBoxAppears([&text](QMessageBox* box) { text = box->text(); });
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(text.size(), shown.size());
+    QCOMPARE(text, shown);
 }
 
 // What main does: the title from the program file (here the test program's), the icon, and the
