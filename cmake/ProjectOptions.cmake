@@ -18,6 +18,14 @@ if(PAIRFOLD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(PAIRFOLD_TSAN)
+  if(PAIRFOLD_SANITIZE OR PAIRFOLD_FUZZ)
+    message(FATAL_ERROR "PAIRFOLD_TSAN cannot be combined with AddressSanitizer: build it on its own")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(PAIRFOLD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "PAIRFOLD_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
@@ -25,4 +33,14 @@ if(PAIRFOLD_FUZZ)
   # Coverage instrumentation for libFuzzer everywhere, with the two sanitizers the fuzzer relies on.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Seconds a test may take before it counts as hung, so that a hang fails fast instead of after CTest's
+# default of 25 minutes. The sanitizers slow a test down (ThreadSanitizer 5 to 15 times).
+if(PAIRFOLD_TSAN)
+  set(PAIRFOLD_TEST_TIMEOUT 600)
+elseif(PAIRFOLD_SANITIZE OR PAIRFOLD_FUZZ)
+  set(PAIRFOLD_TEST_TIMEOUT 300)
+else()
+  set(PAIRFOLD_TEST_TIMEOUT 60)
 endif()

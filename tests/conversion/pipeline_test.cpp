@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -189,6 +191,39 @@ TEST(Pipeline, RandomCataloguesAndShapes)
         filter.primary = filter.secondary = 9;
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(parallel(bytes, filter, shape), sequential(bytes, filter));
+    }
+}
+
+// An output that takes its time, so that the writer lags behind the reader and the worker: the ring's
+// slots fill up and are taken again and again while earlier chunks still wait to be written.
+class SlowOutput final : public Output {
+public:
+    char* reserve(std::size_t n) override { return kept.reserve(n); }
+    void commit(std::size_t n) override { kept.commit(n); }
+    void write(const char* bytes, std::size_t n) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kept.write(bytes, n);
+    }
+    MemoryOutput kept;
+};
+
+// One worker gives a ring of four slots; the catalogue makes many more chunks than that. A worker
+// that took a chunk beyond the last one filled would convert a slot the reader is filling, or one
+// still waiting to be written: bytes lost or twice, or a run that never ends.
+TEST(Pipeline, AWorkerTakesOnlyFilledChunks)
+{
+    std::string catalogue = std::string(header) + "\n";
+    for (int i = 0; i < 120; ++i)
+        catalogue += line_with(i % 3 == 1 ? "" : "6.5", ("X " + std::to_string(i)).c_str()) + "\n";
+    const Outcome expected = sequential(catalogue, Filter{});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int fd = memory_file(catalogue);
+        SlowOutput out;
+        convert_in_parallel(fd, Filter{}, out, PipelineShape{400, 400, 1});
+        ::close(fd);
+        EXPECT_EQ(out.kept.bytes, expected.bytes);
     }
 }
 
