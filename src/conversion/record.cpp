@@ -123,8 +123,8 @@ const Record& RecordReader::take_apart(const Line& line)
         r.primary_text = "2";
     }
     const bool primary_is_number = r.primary_text != "var" && r.primary_text != "_";
-    const std::uint64_t primary_key = primary_is_number ? NumberMemo<9>::key_of(r.primary_text) : 0;
-    NumberMemo<9>::Entry* const known = primaries_.place(primary_key);
+    const std::uint64_t primary_key = primary_is_number ? NumberMemo::key_of(r.primary_text) : 0;
+    NumberMemo::Entry* const known = primaries_.place(primary_key);
     const bool primary_known = known != nullptr && known->key == primary_key;
     r.primary_value = !primary_is_number ? variable_or_blank_magnitude
                       : primary_known    ? known->value
@@ -176,11 +176,10 @@ const Record& RecordReader::take_apart(const Line& line)
 }
 
 // A number field's value, read once per distinct text.
-template <unsigned Bits>
-double RecordReader::number(NumberMemo<Bits>& memo, std::string_view text)
+double RecordReader::number(NumberMemo& memo, std::string_view text)
 {
-    const std::uint64_t key = NumberMemo<Bits>::key_of(text);
-    typename NumberMemo<Bits>::Entry* const known = memo.place(key);
+    const std::uint64_t key = NumberMemo::key_of(text);
+    NumberMemo::Entry* const known = memo.place(key);
     if (known != nullptr && known->key == key)
         return known->value;
     const double value = read_number(text, TextOrigin::Catalogue);

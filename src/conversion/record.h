@@ -4,7 +4,9 @@
 #include "layout.h"
 #include "line_reader.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace pairfold {
@@ -39,9 +41,9 @@ private:
 // What reading a number field's text gave, for the texts seen before in this run: a catalogue holds
 // only a few hundred distinct magnitude and separation texts. An entry's key is the text's exact
 // bytes and its length, so a hit gives exactly what reading the text again would give; only
-// readings that succeeded are kept. An open-addressed table of 2^Bits entries, never emptied: a text
-// whose neighbourhood is full is read each time instead.
-template <unsigned Bits>
+// readings that succeeded are kept. An open-addressed table of 2^bits entries, never emptied: a text
+// whose neighbourhood is full is read each time instead. The table lives on the heap, allocated once,
+// so that a reader is small wherever it stands (a thread's stack may be small).
 class NumberMemo {
 public:
     struct Entry {
@@ -49,6 +51,12 @@ public:
         double value = 0;
         std::int64_t tenths = 0;  // the value counted in tenths, where the entry is a primary magnitude's
     };
+
+    // `bits` from 1 to 16.
+    explicit NumberMemo(unsigned bits)
+        : shift_(64 - bits), mask_((std::size_t{1} << bits) - 1), entries_(new Entry[mask_ + 1])
+    {
+    }
 
     // The key of a text of at most 7 bytes; 0 for a longer one, which is not kept.
     static std::uint64_t key_of(std::string_view text)
@@ -67,9 +75,9 @@ public:
     {
         if (key == 0)
             return nullptr;
-        std::uint64_t h = (key * 0x9E3779B97F4A7C15u) >> (64 - Bits);  // Fibonacci hashing
+        std::uint64_t h = (key * 0x9E3779B97F4A7C15u) >> shift_;  // Fibonacci hashing
         for (int probe = 0; probe < 8; ++probe, ++h) {
-            Entry& e = entries_[h & (size - 1)];
+            Entry& e = entries_[h & mask_];
             if (e.key == key || e.key == 0)
                 return &e;
         }
@@ -77,8 +85,17 @@ public:
     }
 
 private:
-    static constexpr std::size_t size = std::size_t{1} << Bits;
-    Entry entries_[size];
+    unsigned shift_;
+    std::size_t mask_;
+    std::unique_ptr<Entry[]> entries_;
+};
+
+// The sizes of a RecordReader's number memos, as powers of two: room for the distinct texts of a real
+// catalogue. Tests make them tiny, so that texts share places and the probing is tried.
+struct MemoSizes {
+    unsigned primaries = 9;     // values and tenths: about 100 texts in a real catalogue
+    unsigned secondaries = 9;   // about 100
+    unsigned separations = 11;  // about 700
 };
 
 // The normalised record. Its texts point into the line and into the RecordReader that made it, and
@@ -112,6 +129,11 @@ struct Record {
 // was not blank, which a record with a blank primary magnitude takes as its own.
 class RecordReader {
 public:
+    explicit RecordReader(const MemoSizes& sizes = {})
+        : primaries_(sizes.primaries), secondaries_(sizes.secondaries), separations_(sizes.separations)
+    {
+    }
+
     // Throws Failure for a bad field. When several fields are bad the first failure in this order
     // wins: primary magnitude; secondary magnitude; counting the primary magnitude in tenths; the
     // tenths digit of the right-ascension minutes; separation.
@@ -126,13 +148,12 @@ private:
     template <typename Field>
     using BlankFree = SmallText<Field::width>;
 
-    template <unsigned Bits>
-    static double number(NumberMemo<Bits>& memo, std::string_view text);
+    static double number(NumberMemo& memo, std::string_view text);
 
     Record record_;
-    NumberMemo<9> primaries_;     // values and tenths: about 100 texts in a real catalogue
-    NumberMemo<9> secondaries_;   // about 100
-    NumberMemo<11> separations_;  // about 700
+    NumberMemo primaries_;  // values and tenths
+    NumberMemo secondaries_;
+    NumberMemo separations_;
     BlankFree<field::Primary> remembered_primary_;
     BlankFree<field::Primary> primary_;
     BlankFree<field::Secondary> secondary_;

@@ -341,12 +341,12 @@ TEST(FloatState, TheRunComputesInItsOwnStateAndGivesTheCallersBack)
             std::string problems;
             if (hostile_run(plain, after) != expected)
                 problems += "figures changed; ";
+            if (after.x87 != hostile_x87 || after.sse != hostile_sse)
+                problems += "the caller's state was not given back after the run on this thread; ";
             if (hostile_run(large, after) != expected_large)
                 problems += "figures changed in the pipeline; ";
             if (after.x87 != hostile_x87 || after.sse != hostile_sse)
                 problems += "the caller's state was not given back after the pipeline; ";
-            if (after.x87 != hostile_x87 || after.sse != hostile_sse)
-                problems += "the caller's state was not given back; ";
             if (hostile_run(tiny_limit, after) != "")
                 problems += "a separation limit of 4E-324 kept a blank separation; ";
             if (hostile_run(overflow, after) != "Floating point overflow")
