@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -175,7 +176,10 @@ TEST(ReadDecimal, FastPathAgreesWithGeneralPathOnRandomTexts)
 
 TEST(ReadDecimal, IgnoresTheProcessLocale)
 {
-    const char* const comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+    // The build makes a comma-decimal locale of its own (no root needed); one installed on the
+    // machine does as well.
+    ::setenv("LOCPATH", PAIRFOLD_TEST_LOCPATH, 1);
+    const char* const comma_locales[] = {"pairfold-comma", "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
     const char* chosen = nullptr;
     for (const char* name : comma_locales) {
         if (std::setlocale(LC_ALL, name) != nullptr) {
@@ -183,8 +187,10 @@ TEST(ReadDecimal, IgnoresTheProcessLocale)
             break;
         }
     }
+    ::unsetenv("LOCPATH");
     if (chosen == nullptr)
-        GTEST_SKIP() << "no comma-decimal locale installed";
+        GTEST_SKIP() << "no comma-decimal locale: install Debian's locales package (its /usr/share/i18n/locales/de_DE) "
+                        "and build again, which makes one in " PAIRFOLD_TEST_LOCPATH;
     ASSERT_EQ(*std::localeconv()->decimal_point, ',');
 
     double value = 0;
