@@ -227,10 +227,22 @@ TEST(Cli, AFailedWriteOfStandardOutputIsAFailure)
 TEST(Cli, BadUsageExitsWithTwo)
 {
     ScratchDir dir;
-    for (const char* arguments : {"--frobnicate", "--sep", "-s", "--sort=yes", "one.txt two.txt", "-C"}) {
-        SCOPED_TRACE(arguments);
-        const Outcome o = convert(arguments);
+    const struct {
+        const char* arguments;
+        const char* why;  // what stderr says is wrong, in getopt's words for a bad option
+    } cases[] = {
+        {"--frobnicate", "unrecognized option '--frobnicate'"},
+        {"--sep", "option '--sep' requires an argument"},
+        {"-s", "invalid option -- 's'"},
+        {"--sort=yes", "option '--sort' doesn't allow an argument"},
+        {"one.txt two.txt", "more than one catalogue: 'one.txt' and 'two.txt'"},
+        {"-C", "option requires an argument -- 'C'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome o = convert(c.arguments);
         EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("usage: pairfold-convert"), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
