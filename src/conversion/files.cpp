@@ -110,6 +110,8 @@ void OutputFile::open(const InputFile& catalogue)
         fd_.reset(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
         if (!fd_)
             throw Failure::file(errno, name);
+        if (file_seams.output_opened)
+            file_seams.output_opened();
         const struct stat st = status_of(fd_.get(), name);
         if (identity_of(st) == catalogue.identity())
             throw Failure::sharing_violation(name);  // a link made since the check above

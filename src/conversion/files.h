@@ -16,6 +16,7 @@
 #include "line_reader.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,16 @@
 #include <sys/stat.h>
 
 namespace pairfold {
+
+// Moments of a run that tests step into, for what no outside event can be timed to hit: another
+// program renaming "dbl.sup" away between its open and its lock, a look at the locks while they are
+// held. Empty in a real run; set and cleared by a test around one run on one thread.
+struct FileSeams {
+    std::function<void()> output_opened;  // "dbl.sup" is open, not yet locked
+    std::function<void()> files_ready;    // both files open and locked, nothing read yet
+    std::function<void()> output_closed;  // "dbl.sup" closed, its lock still held, not yet renamed
+};
+inline FileSeams file_seams;
 
 // Owns one file descriptor and closes it.
 class Descriptor {

@@ -52,6 +52,8 @@ std::string run_conversion(const RunInputs& in)
     if (input.is_named(name.c_str()))
         throw Failure::file(EACCES, name);  // the rename would replace the catalogue
     OutputFile output(intermediate_name, input);
+    if (file_seams.files_ready)
+        file_seams.files_ready();
     try {
         if (input.size() >= 0 && input.size() < parallel_from) {
             LineReader reader(input.fd());
@@ -67,6 +69,8 @@ std::string run_conversion(const RunInputs& in)
 
     input.close();
     output.close();
+    if (file_seams.output_closed)
+        file_seams.output_closed();
 
     if (std::rename(intermediate_name, name.c_str()) != 0)
         throw Failure::file(errno, errno == ENOENT ? intermediate_name : name);

@@ -2,12 +2,15 @@
 // held by another process, one file under two names, a shortage of descriptors, and a floating-point
 // state that someone else set. Real processes and real files throughout.
 #include "failure.h"
+#include "files.h"
 #include "run.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfenv>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,6 +32,25 @@ namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
+
+// Sets the run's seams for the life of the object and clears them after, however the test ends.
+struct SeamsSet {
+    explicit SeamsSet(FileSeams seams) { file_seams = std::move(seams); }
+    ~SeamsSet() { file_seams = {}; }
+    SeamsSet(const SeamsSet&) = delete;
+    SeamsSet& operator=(const SeamsSet&) = delete;
+};
+
+// Whether another open file description of `name` is refused the lock `operation` at once.
+bool lock_refused(const char* name, int operation)
+{
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool refused = ::flock(fd, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return refused;
+}
 
 // Built with AddressSanitizer (GCC says so with a macro, clang with __has_feature).
 #if defined(__SANITIZE_ADDRESS__)
@@ -212,6 +234,55 @@ TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
 
 // The run needs three descriptors beside the standard ones: the catalogue, "dbl.sup" and a second
 // descriptor of it that holds its lock through the rename. Short of them, nothing is created.
+// While a run reads, the catalogue is locked shared (another may read it, nobody may take it to
+// write); "dbl.sup" is locked from its open until after the rename, its close included.
+TEST(Sharing, TheLocksAreHeldWhileTheRunNeedsThem)
+{
+    ScratchDir dir;
+    write_file(catalogue_name, std::string(header) + "\n" + record_line(RecordFields{}) + "\n");
+    struct {
+        bool catalogue_exclusive_refused = false;
+        bool catalogue_shared_refused = true;
+        bool output_refused_while_open = false;
+        bool output_refused_after_close = false;
+    } seen;
+    const SeamsSet seams({nullptr,
+                          [&] {
+                              seen.catalogue_exclusive_refused = lock_refused(catalogue_name, LOCK_EX);
+                              seen.catalogue_shared_refused = lock_refused(catalogue_name, LOCK_SH);
+                              seen.output_refused_while_open = lock_refused(intermediate_name, LOCK_SH);
+                          },
+                          [&] { seen.output_refused_after_close = lock_refused(intermediate_name, LOCK_SH); }});
+    EXPECT_EQ(run_conversion(RunInputs{}), "Pairfold.sup");
+    EXPECT_TRUE(seen.catalogue_exclusive_refused);
+    EXPECT_FALSE(seen.catalogue_shared_refused);
+    EXPECT_TRUE(seen.output_refused_while_open);
+    EXPECT_TRUE(seen.output_refused_after_close);
+    EXPECT_FALSE(lock_refused("Pairfold.sup", LOCK_EX)) << "every lock ends with the run";
+}
+
+// Another program renames "dbl.sup" away between this run's open and its lock: the run lets that
+// file be, opens the name afresh and writes the new file.
+TEST(Sharing, ADblSupRenamedAwayBeforeItsLockIsOpenedAfresh)
+{
+    ScratchDir dir;
+    const std::string catalogue = std::string(header) + "\n" + record_line(RecordFields{}) + "\n";
+    write_file(catalogue_name, catalogue);
+    write_file(intermediate_name, "another program's file\n");
+    int opens = 0;
+    const SeamsSet seams({[&] {
+                              if (++opens == 1) {
+                                  EXPECT_EQ(std::rename(intermediate_name, "elsewhere.sup"), 0);
+                              }
+                          },
+                          nullptr, nullptr});
+    EXPECT_EQ(run_conversion(RunInputs{}), "Pairfold.sup");
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(read_file("elsewhere.sup"), "another program's file\n");
+    EXPECT_EQ(read_file("Pairfold.sup"), "05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5\"_mag_5.1x8.4_PA123_SAO987_WIDE PAIR,-98\r\n");
+    EXPECT_FALSE(file_exists(intermediate_name));
+}
+
 TEST(Sharing, ARunShortOfDescriptorsCreatesNothing)
 {
     if (sanitized)
