@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -197,6 +198,75 @@ TEST(Cli, AMessageQuotesTheWholeFieldAByteZeroIncluded)
     o = convert("--sort --sep 7.1 --m1 15 --m2 15");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(read_file("Pairfold_7.1s_15x15.sup"), "");
+}
+
+// pairfold-convert with the fault library preloaded and `faults` (shell assignments) set.
+Outcome convert_with_faults(const std::string& faults, const std::string& arguments = "")
+{
+    return shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+                 std::string(PAIRFOLD_FAULT_PRELOAD) + "' " + faults + " " + convert_program() + " " + arguments);
+}
+
+// A catalogue of `records` records with distinct names, each line 169 bytes with its line feed.
+std::string numbered_catalogue(int records)
+{
+    std::string text = std::string(header) + "\n";
+    for (int i = 0; i < records; ++i) {
+        RecordFields f;
+        f.name = "N " + std::to_string(i);
+        text += record_line(f) + "\n";
+    }
+    return text;
+}
+
+// The first `n` lines of `text`.
+std::string first_lines(const std::string& text, int n)
+{
+    std::size_t end = 0;
+    for (int i = 0; i < n; ++i)
+        end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
+// A read that fails for good in the middle of a line: the lines before it are converted and in
+// dbl.sup, the cut line is not, and nothing is renamed. On this thread (a small catalogue) and
+// through the pipeline (one of 4 MiB or more) alike.
+TEST(Cli, ALineCutByAFailedReadIsNotConverted)
+{
+    for (const int records : {12, 30000}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        ScratchDir dir;
+        const std::string catalogue = numbered_catalogue(records);
+        write_file(catalogue_name, catalogue);
+        ASSERT_EQ(convert("").status, 0);
+        const std::string whole = read_file("Pairfold.sup");
+        std::remove("Pairfold.sup");
+
+        const int whole_lines = records * 2 / 3;
+        const std::size_t cut = first_lines(catalogue, 1 + whole_lines).size() + 100;
+        const Outcome o = convert_with_faults("PAIRFOLD_FAULT_READ=" + std::string(catalogue_name) + ":" + std::to_string(cut));
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pairfold-convert: SAC_DSTARS.txt: I/O error 5.\n");
+        EXPECT_FALSE(file_exists("Pairfold.sup"));
+        EXPECT_EQ(read_file(intermediate_name), first_lines(whole, whole_lines));
+    }
+}
+
+// A close of dbl.sup that reports an error is a failure that names dbl.sup: no rename, though every
+// line reached the file.
+TEST(Cli, AFailedCloseOfTheIntermediateFileIsReported)
+{
+    ScratchDir dir;
+    write_file(catalogue_name, numbered_catalogue(5));
+    ASSERT_EQ(convert("").status, 0);
+    const std::string whole = read_file("Pairfold.sup");
+    std::remove("Pairfold.sup");
+    const Outcome o = convert_with_faults("PAIRFOLD_FAULT_CLOSE=dbl.sup");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: I/O error 5.\n");
+    EXPECT_FALSE(file_exists("Pairfold.sup"));
+    EXPECT_EQ(read_file(intermediate_name), whole);
 }
 
 // The result's name may be a link to the catalogue: the rename replaces the link, not the catalogue.
