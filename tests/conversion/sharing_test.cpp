@@ -5,6 +5,7 @@
 #include "files.h"
 #include "run.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,35 @@ TEST(Sharing, ADblSupRenamedAwayBeforeItsLockIsOpenedAfresh)
     EXPECT_EQ(read_file("elsewhere.sup"), "another program's file\n");
     EXPECT_EQ(read_file("Pairfold.sup"), "05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5\"_mag_5.1x8.4_PA123_SAO987_WIDE PAIR,-98\r\n");
     EXPECT_FALSE(file_exists(intermediate_name));
+}
+
+// A read-only catalogue hard-linked as "dbl.sup" is refused by the check made before the open, as a
+// sharing violation; for a user without privileges the open would fail first, with another text.
+TEST(Sharing, AReadOnlyCatalogueHardLinkedAsTheIntermediateFileIsRefusedBeforeTheOpen)
+{
+    ScratchDir dir;
+    const std::string catalogue = std::string(header) + "\n" + record_line(RecordFields{}) + "\n";
+    write_file(catalogue_name, catalogue);
+    ASSERT_EQ(::chmod(catalogue_name, 0444), 0);
+    fs::create_hard_link(catalogue_name, intermediate_name);
+    std::string why;
+    const int status = run_unprivileged(
+        [] {
+            try {
+                run_conversion(RunInputs{});
+            } catch (const Failure& f) {
+                if (f.message() == "I/O error 11" && f.file_name() == intermediate_name)
+                    return 0;
+                std::fprintf(stderr, "got %s: %s\n", f.file_name().c_str(), f.message().c_str());
+            }
+            return 1;
+        },
+        {dir.path()}, why);
+    if (status < 0)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(catalogue_name), catalogue);
+    EXPECT_FALSE(file_exists("Pairfold.sup"));
 }
 
 TEST(Sharing, ARunShortOfDescriptorsCreatesNothing)
