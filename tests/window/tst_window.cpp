@@ -509,20 +509,24 @@ void WindowTest::theProgramStartsWithItsTitleIconAndErrorBox()
 void WindowTest::theProgramStartsOnAFolderOrACatalogue_data()
 {
     QTest::addColumn<QString>("catalogue");  // where the catalogue is put
-    QTest::addColumn<QString>("link");       // a symbolic link made to it, when not empty
+    QTest::addColumn<QString>("link");       // a symbolic link made to it (or to its folder), when not empty
+    QTest::addColumn<bool>("linkToFolder");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("result");     // where Start must leave the result
-    QTest::newRow("a folder") << "stars/SAC_DSTARS.txt" << "" << "stars" << "stars/Pairfold.sup";
-    QTest::newRow("a catalogue of another name") << "Downloads/double-stars-4.0.txt" << ""
+    QTest::newRow("a folder") << "stars/SAC_DSTARS.txt" << "" << false << "stars" << "stars/Pairfold.sup";
+    QTest::newRow("a catalogue of another name") << "Downloads/double-stars-4.0.txt" << "" << false
                                                  << "Downloads/double-stars-4.0.txt" << "Downloads/Pairfold.sup";
     QTest::newRow("a link to a catalogue works in the link's folder")
-        << "Downloads/double-stars-4.0.txt" << "stars.txt" << "stars.txt" << "Pairfold.sup";
+        << "Downloads/double-stars-4.0.txt" << "stars.txt" << false << "stars.txt" << "Pairfold.sup";
+    QTest::newRow("a link to a folder works in that folder")
+        << "stars/SAC_DSTARS.txt" << "starlink" << true << "starlink" << "stars/Pairfold.sup";
 }
 
 void WindowTest::theProgramStartsOnAFolderOrACatalogue()
 {
     QFETCH(QString, catalogue);
     QFETCH(QString, link);
+    QFETCH(bool, linkToFolder);
     QFETCH(QString, argument);
     QFETCH(QString, result);
     form_.reset();
@@ -533,7 +537,7 @@ void WindowTest::theProgramStartsOnAFolderOrACatalogue()
     file.write(header + record("5.1", "8.4", "12.5"));
     file.close();
     if (!link.isEmpty())
-        QVERIFY(QFile::link(QFileInfo(catalogue).absoluteFilePath(), link));
+        QVERIFY(QFile::link(linkToFolder ? QFileInfo(catalogue).absolutePath() : QFileInfo(catalogue).absoluteFilePath(), link));
 
     const std::unique_ptr<TForm1> program = startPairfold({argument});
     QVERIFY(program != nullptr);
