@@ -66,6 +66,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> folder_;
     QString previousFolder_;
+    int expectedBoxes_ = 0;       // boxes a whenTheBoxAppears is waiting for
+    QStringList unexpectedBoxes_;  // the texts of boxes that came up with none waiting
     std::unique_ptr<TForm1> form_;
 };
 
@@ -91,6 +93,21 @@ QByteArray record(const QByteArray& primary, const QByteArray& secondary, const 
 
 void WindowTest::init()
 {
+    // An error box that no test waits for would block the test until its timeout: it is closed at
+    // once, and the test fails in cleanup() with its text.
+    expectedBoxes_ = 0;
+    unexpectedBoxes_.clear();
+    auto* guard = new QTimer(this);
+    guard->setInterval(20);
+    connect(guard, &QTimer::timeout, this, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || expectedBoxes_ > 0)
+            return;
+        unexpectedBoxes_ << box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    guard->start();
+
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
     previousFolder_ = QDir::currentPath();
@@ -107,6 +124,7 @@ void WindowTest::cleanup()
     form_.reset();
     QDir::setCurrent(previousFolder_);
     folder_.reset();
+    QVERIFY2(unexpectedBoxes_.isEmpty(), qPrintable("an error box no test expected: " + unexpectedBoxes_.join(" | ")));
 }
 
 void WindowTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -130,12 +148,14 @@ void WindowTest::writeCatalogue(const QByteArray& records)
 
 void WindowTest::whenTheBoxAppears(std::function<void(QMessageBox*)> inspect)
 {
+    ++expectedBoxes_;
     auto* watcher = new QTimer(this);
     watcher->setInterval(5);
-    connect(watcher, &QTimer::timeout, this, [watcher, inspect] {
+    connect(watcher, &QTimer::timeout, this, [this, watcher, inspect] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr)
             return;
+        --expectedBoxes_;
         watcher->stop();
         watcher->deleteLater();
         inspect(box);
