@@ -13,12 +13,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "unprivileged.h"
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -51,6 +55,9 @@ private slots:
     void theProgramStartsOnAFolderOrACatalogue_data();
     void theProgramStartsOnAFolderOrACatalogue();
     void aPathThatIsNotThereIsShownAndNoWindowOpens();
+    void aFolderThatCannotBeEnteredIsShownAndNoWindowOpens();
+    void theProgramAnswersOnTheTerminal_data();
+    void theProgramAnswersOnTheTerminal();
     void titleFromTheProgramFile_data();
     void titleFromTheProgramFile();
     void iconIsTheDesignedPicture();
@@ -581,6 +588,70 @@ void WindowTest::aPathThatIsNotThereIsShownAndNoWindowOpens()
     QVERIFY(startPairfold({QStringLiteral("nowhere/SAC_DSTARS.txt")}) == nullptr);
     QCOMPARE(text, QStringLiteral("nowhere/SAC_DSTARS.txt: File not found."));
     QCOMPARE(QDir::currentPath(), folder_->path());
+}
+
+// Root enters any folder: as root the test gives up root in a child, which does the work in-process
+// (offscreen, nothing to share with a display) and says by its exit status what it saw.
+void WindowTest::aFolderThatCannotBeEnteredIsShownAndNoWindowOpens()
+{
+    form_.reset();
+    QTemporaryDir top(QDir::tempPath() + QStringLiteral("/pairfold-locked-XXXXXX"));
+    QVERIFY(top.isValid());
+    QVERIFY(QFile::setPermissions(top.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ExeOther | QFileDevice::ExeGroup));
+    const QString locked = top.path() + QStringLiteral("/locked");
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadOther));  // no search permission
+    std::string why;
+    const int status = pairfold::test::run_unprivileged(
+        [&] {
+            QString text;
+            whenTheBoxAppears([&](QMessageBox* box) { text = box->text(); });
+            const bool refused = startPairfold({locked}) == nullptr;
+            const bool stayed = QDir::currentPath() == folder_->path();
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+            return refused && stayed && text == locked + QStringLiteral(": File access denied.") ? 0 : 1;
+        },
+        {}, why);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (status < 0)
+        QSKIP(why.c_str());
+    QCOMPARE(status, 0);
+}
+
+// The real program, offscreen: main's own wiring of the options and the paths.
+void WindowTest::theProgramAnswersOnTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // what standard output starts with
+    QTest::addColumn<QString>("err");  // what standard error starts with
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Pairfold " PAIRFOLD_VERSION "\n" << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: " << "";
+    QTest::newRow("two paths") << QStringList{"one", "two"} << 2 << "" << "Pairfold: one folder or catalogue at most\n";
+}
+
+void WindowTest::theProgramAnswersOnTheTerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QTemporaryDir runtime;  // Qt warns on stderr without a runtime folder of the user's own
+    QVERIFY(runtime.isValid());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PAIRFOLD_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString stdoutText = QString::fromUtf8(program.readAllStandardOutput());
+    const QString stderrText = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
+    QVERIFY2(err.isEmpty() ? stderrText.isEmpty() : stderrText.startsWith(err), qPrintable(stderrText));
 }
 
 void WindowTest::titleFromTheProgramFile_data()
