@@ -42,6 +42,12 @@ struct SeamsSet {
     SeamsSet& operator=(const SeamsSet&) = delete;
 };
 
+// A catalogue of the header and one record.
+std::string one_record_catalogue()
+{
+    return std::string(header) + "\n" + record_line(RecordFields{}) + "\n";
+}
+
 // Whether another open file description of `name` is refused the lock `operation` at once.
 bool lock_refused(const char* name, int operation)
 {
@@ -240,7 +246,7 @@ TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
 TEST(Sharing, TheLocksAreHeldWhileTheRunNeedsThem)
 {
     ScratchDir dir;
-    write_file(catalogue_name, std::string(header) + "\n" + record_line(RecordFields{}) + "\n");
+    write_file(catalogue_name, one_record_catalogue());
     struct {
         bool catalogue_exclusive_refused = false;
         bool catalogue_shared_refused = true;
@@ -267,7 +273,7 @@ TEST(Sharing, TheLocksAreHeldWhileTheRunNeedsThem)
 TEST(Sharing, ADblSupRenamedAwayBeforeItsLockIsOpenedAfresh)
 {
     ScratchDir dir;
-    const std::string catalogue = std::string(header) + "\n" + record_line(RecordFields{}) + "\n";
+    const std::string catalogue = one_record_catalogue();
     write_file(catalogue_name, catalogue);
     write_file(intermediate_name, "another program's file\n");
     int opens = 0;
@@ -289,7 +295,7 @@ TEST(Sharing, ADblSupRenamedAwayBeforeItsLockIsOpenedAfresh)
 TEST(Sharing, AReadOnlyCatalogueHardLinkedAsTheIntermediateFileIsRefusedBeforeTheOpen)
 {
     ScratchDir dir;
-    const std::string catalogue = std::string(header) + "\n" + record_line(RecordFields{}) + "\n";
+    const std::string catalogue = one_record_catalogue();
     write_file(catalogue_name, catalogue);
     ASSERT_EQ(::chmod(catalogue_name, 0444), 0);
     fs::create_hard_link(catalogue_name, intermediate_name);
@@ -348,7 +354,7 @@ TEST(Sharing, ARunLeavesNoDescriptorOpen)
     };
     ScratchDir dir;
     const auto before = open_descriptors();
-    write_file(catalogue_name, std::string(header) + "\n" + record_line(RecordFields{}) + "\n");
+    write_file(catalogue_name, one_record_catalogue());
     EXPECT_NO_THROW(run_conversion(RunInputs{}));
     write_file(catalogue_name, std::string(header) + "\n" + record_line([] { RecordFields f; f.primary = "x"; return f; }()));
     EXPECT_THROW(run_conversion(RunInputs{}), Failure);  // a record fails

@@ -609,8 +609,10 @@ void WindowTest::aFolderThatCannotBeEnteredIsShownAndNoWindowOpens()
             whenTheBoxAppears([&](QMessageBox* box) { text = box->text(); });
             const bool refused = startPairfold({locked}) == nullptr;
             const bool stayed = QDir::currentPath() == folder_->path();
-            std::fprintf(stderr, "box: %s\n", qPrintable(text));
-            return refused && stayed && text == locked + QStringLiteral(": File access denied.") ? 0 : 1;
+            if (refused && stayed && text == locked + QStringLiteral(": File access denied."))
+                return 0;
+            std::fprintf(stderr, "refused %d, stayed %d, box: %s\n", refused, stayed, qPrintable(text));
+            return 1;
         },
         {}, why);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
