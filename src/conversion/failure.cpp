@@ -67,6 +67,11 @@ Failure Failure::sharing_violation(std::string file)
     return Failure::file(EWOULDBLOCK, std::move(file));
 }
 
+Failure Failure::changed(const std::string& file)
+{
+    return {FailureKind::Changed, file + ": changed while it was read"};
+}
+
 std::string Failure::display_text() const
 {
     return with_full_stop(message_);

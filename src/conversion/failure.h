@@ -14,6 +14,7 @@ enum class FailureKind {
     FloatOverflow,   // a number beyond double precision
     InvalidFloatOp,  // a magnitude too large to count in tenths
     File,            // a failed file operation, worded from its errno value
+    Changed,         // the catalogue changed while it was read
 };
 
 // Where the quoted text of a NotFloat or NotInteger failure came from, which fixes how its bytes are
@@ -34,6 +35,8 @@ public:
     static Failure file(int errnum, std::string file = {});
     // Another run holds the file, or "dbl.sup" is the catalogue: Linux's number for a refused lock.
     static Failure sharing_violation(std::string file = {});
+    // Another program changed the catalogue `file` while the run read it. The message names it.
+    static Failure changed(const std::string& file);
 
     FailureKind kind() const noexcept { return kind_; }
     const std::string& message() const noexcept { return message_; }

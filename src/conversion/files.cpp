@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include "failure.h"
+#include "stop.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,11 +38,17 @@ bool try_lock(int fd, int operation, const char* name)
     throw Failure::file(errno, name);
 }
 
-// Whether `name`, its links followed, is the file `identity`; false when there is no such name.
+// Whether the entry `name` itself, a link not followed, is the file `identity`; false when there is
+// no such name.
 bool names(const char* name, const FileIdentity& identity)
 {
     struct stat st {};
-    return ::stat(name, &st) == 0 && identity_of(st) == identity;
+    return ::lstat(name, &st) == 0 && identity_of(st) == identity;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Another run may rename "dbl.sup" away between this run's open and its lock; each time that
@@ -78,16 +85,23 @@ InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(::open(name
     if (S_ISDIR(st.st_mode))
         throw Failure::file(EISDIR, name_);
     identity_ = identity_of(st);
+    can_block_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
     if (S_ISREG(st.st_mode)) {
         size_ = st.st_size;
+        modified_ = st.st_mtim;
         try_lock(fd_.get(), LOCK_SH, name_.c_str());
     }
 }
 
-bool InputFile::is_named(const char* name) const
+bool InputFile::is_named(const char* name) const { return names(name, identity_); }
+
+void InputFile::check_unchanged() const
 {
-    struct stat st {};
-    return ::lstat(name, &st) == 0 && identity_of(st) == identity_;
+    if (size_ < 0)
+        return;
+    const struct stat st = status_of(fd_.get(), name_.c_str());
+    if (st.st_size != size_ || !same_time(st.st_mtim, modified_))
+        throw Failure::changed(name_);
 }
 
 OutputFile::OutputFile(const char* name, const InputFile& catalogue) : buffer_(new char[capacity]), name_(name)
@@ -107,9 +121,9 @@ void OutputFile::open(const InputFile& catalogue)
         throw Failure::file(errno, name);
 
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
-        fd_.reset(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+        fd_.reset(::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!fd_)
-            throw Failure::file(errno, name);
+            throw Failure::file(errno == ELOOP ? EACCES : errno, name);  // ELOOP: the name is a symbolic link
         if (file_seams.output_opened)
             file_seams.output_opened();
         const struct stat st = status_of(fd_.get(), name);
@@ -126,20 +140,10 @@ void OutputFile::open(const InputFile& catalogue)
             throw Failure::file(errno, name);
         if (::ftruncate(fd_.get(), 0) != 0)
             throw Failure::file(errno, name);
+        regular_ = true;
         return;
     }
     throw Failure::sharing_violation(name);
-}
-
-OutputFile::~OutputFile()
-{
-    if (!fd_)
-        return;
-    try {
-        flush();
-    } catch (const Failure&) {
-        // The failure that stopped the run is the one reported.
-    }
 }
 
 char* OutputFile::reserve(std::size_t n)
@@ -168,29 +172,40 @@ void OutputFile::write(const char* bytes, std::size_t n)
 
 void OutputFile::flush()
 {
-    const std::size_t n = std::exchange(used_, 0);
-    try {
-        write_out(buffer_.get(), n);
-    } catch (...) {
-        used_ = unwritten_;  // kept for the destructor's last try: what was never written
-        std::memmove(buffer_.get(), buffer_.get() + (n - unwritten_), unwritten_);
-        throw;
-    }
+    if (!broken_)
+        write_out(buffer_.get(), std::exchange(used_, 0));
 }
 
-// Writes all `n` bytes, or throws the file error with unwritten_ saying how many were not written.
+// Writes all `n` bytes (whole lines), or cuts the file back and throws the file error.
 void OutputFile::write_out(const char* bytes, std::size_t n)
 {
+    stop_if_requested();
     std::size_t done = 0;
     while (done < n) {
         const ssize_t wrote = ::write(fd_.get(), bytes + done, n - done);
         if (wrote >= 0) {
             done += static_cast<std::size_t>(wrote);
         } else if (errno != EINTR) {
-            unwritten_ = n - done;
-            throw Failure::file(errno, name_);
+            const int error = errno;
+            cut_back(bytes, done);
+            throw Failure::file(error, name_);
         }
     }
+    written_ += static_cast<off_t>(n);
+}
+
+// After a failed write of which `reached` bytes reached the file: the file ends after the last whole
+// line in it, and nothing more is written. A failed cut leaves the write's error the one reported.
+void OutputFile::cut_back(const char* bytes, std::size_t reached) noexcept
+{
+    broken_ = true;
+    used_ = 0;
+    if (!regular_)
+        return;
+    const void* feed = ::memrchr(bytes, '\n', reached);
+    const off_t end = written_ + (feed == nullptr ? 0 : static_cast<const char*>(feed) - bytes + 1);
+    if (::ftruncate(fd_.get(), end) == 0)
+        ::lseek(fd_.get(), end, SEEK_SET);
 }
 
 }  // namespace pairfold

@@ -7,9 +7,12 @@
 //   held until the result has been renamed to its final name, so that no other run can empty or
 //   write it meanwhile.
 // A lock that is refused stops the run at once with the sharing violation "I/O error 11", before it
-// has touched any file. "dbl.sup" being the catalogue itself under another name (a symbolic or hard
-// link either way) is refused the same way before anything is opened for writing, locks or no locks.
-// Devices are neither locked nor emptied; a file system without locks is used without them.
+// has touched any file. "dbl.sup" being the catalogue itself under another name (a hard link) is
+// refused the same way before anything is opened for writing, locks or no locks. "dbl.sup" is never
+// followed: a symbolic link of that name, wherever it points, is refused as "File access denied"
+// and nothing it points to is touched (in a shared folder, a planted link would otherwise empty
+// another user's file). The catalogue may be reached through links. Devices are neither locked nor
+// emptied; a file system without locks is used without them.
 #pragma once
 
 #include "convert.h"
@@ -65,7 +68,8 @@ struct FileIdentity {
 };
 
 // The catalogue, open for reading only. A folder of that name is refused as access denied; a regular
-// file is locked shared until close().
+// file is locked shared until close(), and its size and modification time are kept, to tell at the
+// end whether another program changed it meanwhile (cut it short, or still writes it).
 class InputFile {
 public:
     explicit InputFile(std::string name);
@@ -75,6 +79,11 @@ public:
     const FileIdentity& identity() const { return identity_; }
     // Its size in bytes, or -1 when it is not a regular file and the size is not known.
     long long size() const { return size_; }
+    // Whether a read of it may wait for bytes to come: a pipe, a terminal, a socket.
+    bool can_block() const { return can_block_; }
+    // Throws the catalogue's "changed while it was read" failure when a regular file's size or
+    // modification time is not what it was at the open. A pipe or a device is not checked.
+    void check_unchanged() const;
     // Whether the entry `name` itself, not followed if it is a link, is this file.
     bool is_named(const char* name) const;
     void close() { fd_.close(name_.c_str()); }
@@ -84,12 +93,18 @@ private:
     Descriptor fd_;
     FileIdentity identity_;
     long long size_ = -1;
+    struct timespec modified_ {};
+    bool can_block_ = false;
 };
 
-// The intermediate file, written through a buffer that goes to the file when it is full and at the
-// close. Left open by a failure, it still writes out what it holds when it is destroyed.
+// The intermediate file, written through a buffer that goes to the file when it is full, at flush()
+// and at the close; the buffer and every write hold whole lines. A write that fails, even after
+// part of its bytes reached the file (a full disk, a file-size limit), cuts the file back to the end
+// of the last whole line in it and is reported; after it nothing more is written. A stop request
+// (stop.h) is seen before each write. The destructor writes nothing.
 //
-// Opening it: a "dbl.sup" that is the catalogue is refused; a regular file is opened without being
+// Opening it: a "dbl.sup" that is the catalogue is refused, and so is a symbolic link (access
+// denied: it is never followed); a regular file is opened without being
 // emptied, locked exclusively without waiting, checked to be still the file that the name refers to
 // (another run may have renamed it away in between; then it is opened afresh, a few times at most),
 // and only then emptied. A second descriptor of it, taken before the file is created so that a run
@@ -101,7 +116,7 @@ public:
     OutputFile(const char* name, const InputFile& catalogue);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
+    ~OutputFile() = default;
 
     // Room for `n` (at most `capacity`) more bytes at the returned place; commit() then says how
     // many were written there.
@@ -110,19 +125,24 @@ public:
     // Bytes of whole lines: copied into the buffer when they fit, else written out at once.
     void write(const char* bytes, std::size_t n) override;
 
+    // Writes out what the buffer holds, throwing the file error of a failed write; does nothing once
+    // a write has failed.
+    void flush();
     // Writes out what the buffer holds and closes the file, throwing the file error of either step.
     // The lock stays held.
     void close();
 
 private:
     void open(const InputFile& catalogue);
-    void flush();
     void write_out(const char* bytes, std::size_t n);
+    void cut_back(const char* bytes, std::size_t reached) noexcept;
 
     std::unique_ptr<char[]> buffer_;
     const char* name_;
     std::size_t used_ = 0;
-    std::size_t unwritten_ = 0;  // of the last failed write_out
+    off_t written_ = 0;      // bytes in the file: whole lines
+    bool regular_ = false;   // a regular file, which a failed write cuts back
+    bool broken_ = false;    // a write has failed
     Descriptor lock_;  // a second descriptor of the written file; the lock lives as long as it does
     Descriptor fd_;
 };

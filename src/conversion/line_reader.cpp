@@ -1,11 +1,13 @@
 #include "line_reader.h"
 
 #include "failure.h"
+#include "stop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace pairfold {
@@ -26,8 +28,32 @@ std::size_t up_to_mark(const char* bytes, std::size_t n, bool& marked)
 }
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t buffer_size)
-    : fd_(fd), buffer_size_(std::max<std::size_t>(buffer_size, 1)), storage_(new char[buffer_size_]),
+std::size_t read_some(const InputSource& input, char* into, std::size_t n)
+{
+    for (;;) {
+        stop_if_requested();
+        if (input.can_block) {
+            pollfd waits[] = {{input.fd, POLLIN, 0}, {stop_event(), POLLIN, 0}, {input.wake, POLLIN, 0}};
+            if (::poll(waits, 3, -1) < 0) {  // a descriptor of -1 is left out
+                if (errno == EINTR)
+                    continue;
+                throw Failure::file(errno);
+            }
+            if (waits[1].revents != 0 || waits[2].revents != 0)
+                throw Stopped();
+        }
+        const ssize_t got = ::read(input.fd, into, n);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno == EAGAIN && input.can_block)
+            continue;  // a non-blocking input with nothing to read after all: wait again
+        if (errno != EINTR)
+            throw Failure::file(errno);
+    }
+}
+
+LineReader::LineReader(InputSource input, std::size_t buffer_size)
+    : input_(input), buffer_size_(std::max<std::size_t>(buffer_size, 1)), storage_(new char[buffer_size_]),
       buffer_(storage_.get())
 {
 }
@@ -43,18 +69,10 @@ bool LineReader::fill()
 {
     if (marked_)
         return false;
-    for (;;) {
-        const ssize_t got = ::read(fd_, storage_.get(), buffer_size_);
-        if (got > 0) {
-            pos_ = 0;
-            len_ = up_to_mark(storage_.get(), static_cast<std::size_t>(got), marked_);
-            return len_ > 0;
-        }
-        if (got == 0)
-            return false;
-        if (errno != EINTR)
-            throw Failure::file(errno);
-    }
+    const std::size_t got = read_some(input_, storage_.get(), buffer_size_);
+    pos_ = 0;
+    len_ = up_to_mark(storage_.get(), got, marked_);
+    return len_ > 0;
 }
 
 // Makes sure the buffer holds an unread byte; false when the input is at its end.

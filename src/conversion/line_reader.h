@@ -12,6 +12,22 @@ namespace pairfold {
 // Bytes moved through the kernel at a time, reading and writing alike.
 inline constexpr std::size_t io_buffer_size = std::size_t{64} * 1024;
 
+// Where a reader gets its bytes: a descriptor that it does not own. An input that can block (a pipe,
+// a terminal, a socket) is read only once poll says it has bytes or has ended, so that a reader
+// waiting for it wakes when the run must stop: at a stop request (stop.h), or when `wake` becomes
+// readable (the pipeline's own stop). A non-blocking one waits in poll as well.
+struct InputSource {
+    InputSource(int descriptor, bool blocks = false, int wake_on = -1) : fd(descriptor), can_block(blocks), wake(wake_on) {}
+
+    int fd;
+    bool can_block;
+    int wake;
+};
+
+// Reads at most `n` bytes into `into`; returns how many, 0 at the input's end. Throws the file error
+// of a failed read (a Failure without a file name), and Stopped at a stop request or at `wake`.
+std::size_t read_some(const InputSource& input, char* into, std::size_t n);
+
 // One catalogue line, as much of it as a record reads: its first 168 columns, a line shorter than
 // that padded with blanks. Columns after 168 are never read, so they are not kept; this holds memory
 // flat however long a line is.
@@ -47,8 +63,7 @@ struct Line {
     char column(std::size_t col) const { return text[col - 1]; }
 };
 
-// Reads lines from an open file descriptor (which it does not own) through its own buffer, or from
-// bytes in memory that the caller keeps alive while the lines are used.
+// Reads lines from an input (read_some) through its own buffer, or from bytes in memory that the caller keeps alive while the lines are used.
 //
 // A line ends at a line feed or at a carriage return directly followed by one; a carriage return
 // anywhere else is dropped from the line and does not end it. (Both rules together drop every
@@ -59,7 +74,7 @@ class LineReader {
 public:
     // `buffer_size` bytes are read at a time (at least 1; tests and the fuzzer use small ones so
     // that lines cross the buffer's edge).
-    explicit LineReader(int fd, std::size_t buffer_size = io_buffer_size);
+    explicit LineReader(InputSource input, std::size_t buffer_size = io_buffer_size);
     explicit LineReader(std::string_view bytes);
 
     // Reads the next line into `line` and returns true; returns false, and leaves `line` blank,
@@ -74,7 +89,7 @@ private:
     bool next_piece();
     void append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const;
 
-    int fd_ = -1;  // -1: the bytes given are all there is
+    InputSource input_{-1};  // -1: the bytes given are all there is
     std::size_t buffer_size_ = 0;
     std::unique_ptr<char[]> storage_;
     const char* buffer_ = nullptr;

@@ -9,16 +9,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace pairfold {
@@ -104,9 +107,11 @@ std::size_t shorten_long_line(char* line, std::size_t n)
 // Cuts the catalogue into chunks of whole lines, in file order.
 class Reader {
 public:
-    Reader(int fd, const PipelineShape& shape) : fd_(fd), shape_(shape), tail_(new char[shape.chunk_bytes]) {}
+    Reader(const InputSource& input, const PipelineShape& shape) : input_(input), shape_(shape), tail_(new char[shape.chunk_bytes]) {}
 
-    // Fills `c` with the next lines; false when there are none left.
+    // Fills `c` with the next lines; false when there are none left. A chunk is handed on once it is
+    // full, or as soon as a read returns less than asked (a pipe whose writer pauses), so that no line
+    // waits for bytes that come later.
     bool next(Chunk& c)
     {
         if (finished_)
@@ -118,8 +123,9 @@ public:
         c.size = tail_size_;
         tail_size_ = 0;
         for (;;) {
-            while (!at_end_ && c.size < shape_.chunk_bytes)
-                fill(c);
+            bool whole_read = true;
+            while (whole_read && !at_end_ && c.size < shape_.chunk_bytes)
+                whole_read = fill(c);
             const std::size_t cut = end_of_lines(c);
             if (cut > 0) {
                 tail_size_ = c.size - cut;
@@ -136,32 +142,35 @@ public:
                 }
                 return c.size > 0;  // the last line, without a line feed
             }
-            c.size = shorten_long_line(c.input.get(), c.size);
+            if (c.size == shape_.chunk_bytes)
+                c.size = shorten_long_line(c.input.get(), c.size);
         }
     }
 
 private:
-    // Reads into the chunk's free room. The end of the file, a byte 26 or a failed read ends the input.
-    void fill(Chunk& c)
+    // Reads into the chunk's free room; returns whether the read filled it. The end of the file, a
+    // byte 26, a failed read or a stop ends the input.
+    bool fill(Chunk& c)
     {
         char* const room = c.input.get() + c.size;
-        ssize_t got = 0;
-        do {
-            got = ::read(fd_, room, shape_.chunk_bytes - c.size);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            failure_ = std::make_exception_ptr(Failure::file(errno));
+        const std::size_t wanted = shape_.chunk_bytes - c.size;
+        std::size_t n = 0;
+        try {
+            n = read_some(input_, room, wanted);
+        } catch (...) {
+            failure_ = std::current_exception();
             at_end_ = true;
-            return;
+            return false;
         }
-        if (got == 0)
+        if (n == 0)
             at_end_ = true;
-        auto n = static_cast<std::size_t>(got);
+        const bool whole = n == wanted;
         if (const void* mark = std::memchr(room, end_of_file_mark, n)) {
             n = static_cast<std::size_t>(static_cast<const char*>(mark) - room);
             at_end_ = true;
         }
         c.size += n;
+        return whole;
     }
 
     // The end of the chunk's last whole line, or 0 when it holds none.
@@ -171,7 +180,7 @@ private:
         return feed == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(feed) - c.input.get()) + 1;
     }
 
-    int fd_;
+    InputSource input_;
     const PipelineShape& shape_;
     std::unique_ptr<char[]> tail_;  // the bytes after the last cut, which begin the next chunk
     std::size_t tail_size_ = 0;
@@ -275,7 +284,8 @@ private:
 // holds the lock only to move a chunk on, never while it reads, converts or writes.
 class Ring {
 public:
-    Ring(std::size_t slots, const PipelineShape& shape)
+    // `wake`, when not -1, is written at the stop, for a reader that waits in poll.
+    Ring(std::size_t slots, const PipelineShape& shape, int wake) : wake_(wake)
     {
         for (std::size_t i = 0; i < slots; ++i)
             slots_.push_back(std::make_unique<Slot>(shape));
@@ -358,12 +368,17 @@ public:
         }
     }
 
-    // Makes the reader and the workers return at their next wait: the writer is done, or has failed.
+    // Makes the reader and the workers return at their next wait, the reader's wait for input
+    // included: the writer is done, or has failed.
     void stop()
     {
         const std::lock_guard<std::mutex> hold(mutex_);
         stopping_ = true;
         changed_.notify_all();
+        if (wake_ >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
+        }
     }
 
 private:
@@ -387,6 +402,7 @@ private:
     }
 
     std::vector<std::unique_ptr<Slot>> slots_;
+    int wake_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t filled_ = 0;           // chunks the reader has filled so far
@@ -404,6 +420,23 @@ int usable_cores()
     return std::max(1, CPU_COUNT(&cores));
 }
 
+// An eventfd that wakes a reader waiting for input, closed at the end; -1 when none could be made.
+class WakeEvent {
+public:
+    WakeEvent() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+    ~WakeEvent()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // Starts the reader and the workers, each computing in the run's floating-point state, and stops
 // and joins them on every way out.
 class Threads {
@@ -417,13 +450,21 @@ public:
         for (std::thread& t : threads_)
             t.join();
     }
+    // Starts one more thread; false when the system refuses it (a process limit, little memory).
     template <typename Work>
-    void start(Work work)
+    bool start(Work work)
     {
-        threads_.emplace_back([work] {
-            const FloatStateGuard float_state;
-            work();
-        });
+        try {
+            if (pipeline_seams.starting_thread)
+                pipeline_seams.starting_thread(static_cast<int>(threads_.size()));
+            threads_.emplace_back([work] {
+                const FloatStateGuard float_state;
+                work();
+            });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
     }
 
 private:
@@ -431,22 +472,38 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The whole catalogue on the caller's thread, where no other thread can be had.
+void convert_alone(const InputSource& input, const Filter& filter, Output& out)
+{
+    LineReader lines(input);
+    convert_catalogue(lines, filter, out);
+}
+
 }  // namespace
 
-void convert_in_parallel(int fd, const Filter& filter, Output& out, const PipelineShape& wanted)
+void convert_in_parallel(InputSource input, const Filter& filter, Output& out, const PipelineShape& wanted)
 {
     PipelineShape shape = wanted;
     shape.chunk_bytes = std::max(shape.chunk_bytes, 2 * record_columns);  // room after a long line is shortened
     shape.output_bytes = std::max(shape.output_bytes, max_output_line + 2);
     const int workers = std::max(1, std::min(shape.threads, usable_cores()));
-    Ring ring(2 * static_cast<std::size_t>(workers) + 2, shape);
-    Reader reader(fd, shape);
+    const WakeEvent wake;
+    if (input.can_block) {
+        if (wake.fd() < 0)
+            return convert_alone(input, filter, out);  // no reader thread that cannot be woken
+        input.wake = wake.fd();
+    }
+    Ring ring(2 * static_cast<std::size_t>(workers) + 2, shape, input.wake);
+    Reader reader(input, shape);
     Writer writer(filter, out);
 
+    // With fewer threads than asked for, the pipeline goes on with those it has (the writer converts
+    // what no worker takes), and without a reader the caller's thread does it all.
     Threads threads(ring);
-    threads.start([&] { ring.read(reader); });
-    for (int i = 0; i < workers; ++i)
-        threads.start([&] { ring.convert(filter); });
+    if (!threads.start([&] { ring.read(reader); }))
+        return convert_alone(input, filter, out);
+    for (int i = 0; i < workers && threads.start([&] { ring.convert(filter); }); ++i) {
+    }
     ring.write(writer, filter);
 }
 

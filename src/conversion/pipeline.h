@@ -2,7 +2,9 @@
 // failure's line number that convert_catalogue (convert.h) gives on one thread.
 //
 // Who cuts: one reader, in file order, reads the catalogue into chunks of whole lines, cut at line
-// feeds only, each at most `chunk_bytes` long. A byte 26 ends the input there. A line longer than a chunk is shortened as it is read to what a record can use of it:
+// feeds only, each at most `chunk_bytes` long and handed on as soon as a read returns short (a pipe
+// whose producer pauses), the bytes after the last line feed carried to the next. A byte 26 ends the
+// input there. A line longer than a chunk is shortened as it is read to what a record can use of it:
 // its first 168 columns, carriage returns dropped, and one byte that says whether the rest is blank.
 //
 // Who converts: workers, several chunks at once, take each chunk's records apart and build their
@@ -18,23 +20,26 @@
 //
 // Threads: the reader and the workers (at most `threads`, and no more than the cores this process may
 // run on) are threads of their own, started for one call and joined before it returns; the writer is
-// the caller's thread. Each computes in the run's floating-point state (float_state.h).
+// the caller's thread. Each computes in the run's floating-point state (float_state.h). Where the
+// system refuses a thread, the pipeline goes on with those it has; without a reader, the caller's
+// thread converts the whole catalogue, as convert_catalogue does.
 //
 // What bounds memory: a fixed ring of 2 * workers + 2 chunks, each with an input buffer of
 // chunk_bytes and an output buffer of output_bytes. The reader waits for a free chunk, so nothing
 // grows with the catalogue or with a line's length.
 //
 // How a failure stops it: a failed read or a bad record is kept in its chunk, as data, with the lines
-// before it; only the writer throws, when it reaches that chunk in file order, after writing every
-// line before the failure. Its exception, or one of the output's, stops the reader and the workers at
-// their next wait, joins them and leaves convert_in_parallel on the caller's thread. Where a write
-// fails and a record is bad as well, which is reported depends on the buffer sizes, as it does on
-// one thread.
+// before it; only the writer throws, when it reaches that chunk in file order, after handing every
+// line before the failure to the output. Its exception, or one of the output's, stops the reader and
+// the workers at their next wait, a reader waiting for input included (poll, with the ring's own
+// eventfd), joins them and leaves convert_in_parallel on the caller's thread. The run then writes
+// out what the output holds (run.h), so that the same failure is reported whatever the buffer sizes.
 #pragma once
 
 #include "convert.h"
 
 #include <cstddef>
+#include <functional>
 
 namespace pairfold {
 
@@ -45,7 +50,15 @@ struct PipelineShape {
     int threads = 4;  // at most; fewer where fewer cores are there to run them
 };
 
-// Converts the catalogue read from `fd` (header first) into `out`, as convert_catalogue does.
-void convert_in_parallel(int fd, const Filter& filter, Output& out, const PipelineShape& shape = {});
+// Converts the catalogue read from `input` (header first) into `out`, as convert_catalogue does.
+void convert_in_parallel(InputSource input, const Filter& filter, Output& out, const PipelineShape& shape = {});
+
+// A moment of the pipeline that tests step into: each thread's start, numbered from 0 (the reader,
+// then the workers), where throwing std::system_error plays a system that refuses the thread. Empty
+// in a real run; set and cleared by a test around one run.
+struct PipelineSeams {
+    std::function<void(int thread)> starting_thread;
+};
+inline PipelineSeams pipeline_seams;
 
 }  // namespace pairfold

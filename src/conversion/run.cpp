@@ -7,6 +7,7 @@
 #include "float_state.h"
 #include "line_reader.h"
 #include "pipeline.h"
+#include "stop.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,16 +55,24 @@ std::string run_conversion(const RunInputs& in)
     OutputFile output(intermediate_name, input);
     if (file_seams.files_ready)
         file_seams.files_ready();
+    const InputSource source(input.fd(), input.can_block());
     try {
         if (input.size() >= 0 && input.size() < parallel_from) {
-            LineReader reader(input.fd());
+            LineReader reader(source);
             convert_catalogue(reader, filter, output);
         } else {
-            convert_in_parallel(input.fd(), filter, output);
+            convert_in_parallel(source, filter, output);
         }
+        input.check_unchanged();
+    } catch (const Stopped&) {
+        throw;  // a stop writes nothing more
     } catch (Failure& failure) {
         if (failure.kind() == FailureKind::File && failure.file_name().empty())
             failure.set_file_name(input.name());  // a failed read
+        output.flush();  // the lines before the failure; a failed write of them is the one reported
+        throw;
+    } catch (...) {
+        output.flush();
         throw;
     }
 
@@ -71,6 +80,7 @@ std::string run_conversion(const RunInputs& in)
     output.close();
     if (file_seams.output_closed)
         file_seams.output_closed();
+    stop_if_requested();  // the last moment a stop keeps the earlier result
 
     if (std::rename(intermediate_name, name.c_str()) != 0)
         throw Failure::file(errno, errno == ENOENT ? intermediate_name : name);

@@ -32,11 +32,15 @@ struct RunInputs {
 // both magnitude values are at most their limits. The limits are read on every run, filter on or off.
 //
 // Throws Failure at the first fault and does no later step: a bad limit text touches no file; a
-// catalogue that cannot be opened creates no "dbl.sup"; once "dbl.sup" is open every line written
-// before the fault is in it when this returns; the final name is touched only by the last step, one
-// atomic rename, whose failure is reported too. A record's failure carries its line number, a file
-// failure the name of its file. Any other exception (std::bad_alloc) leaves the same way, with the
-// lines before it in "dbl.sup".
+// catalogue that cannot be opened creates no "dbl.sup"; once "dbl.sup" is open, every line before the
+// fault is written to it before the fault is reported, and when that write fails, its failure is the
+// one reported, since it concerns earlier lines; "dbl.sup" always ends with a whole line. The final
+// name is touched only by the last step, one atomic rename, whose failure is reported too. A record's
+// failure carries its line number, a file failure the name of its file. A catalogue that another
+// program changed while it was read (a regular file whose size or modification time moved) fails the
+// run at its end. Any other exception (std::bad_alloc) leaves the same way, with the lines before it
+// in "dbl.sup". A stop request (stop.h) leaves with Stopped at the next buffer, before the rename,
+// and writes nothing more.
 //
 // Files are shared between runs by the rules of files.h: a second run in the same folder is refused
 // ("I/O error 11"), and neither "dbl.sup" nor the result ever replaces or empties the catalogue. The

@@ -120,12 +120,12 @@ TEST(Cli, AFailureNamesWhatItConcerns)
              fs::create_directory(intermediate_name);
          },
          "", "pairfold-convert: dbl.sup: File access denied.\n"},
-        {"dbl.sup on a full disk",
+        {"dbl.sup a symbolic link to a device",
          [] {
              write_file(catalogue_name, catalogue_with("6"));
              fs::create_symlink("/dev/full", intermediate_name);
          },
-         "", "pairfold-convert: dbl.sup: I/O error 28.\n", false},
+         "", "pairfold-convert: dbl.sup: File access denied.\n"},
         {"the result's name a folder",
          [] {
              write_file(catalogue_name, catalogue_with("6"));

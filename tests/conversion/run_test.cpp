@@ -212,11 +212,11 @@ TEST(Run, IntermediateFileFaults)
         fs::create_directory(intermediate_name);
         EXPECT_EQ(failure_of(RunInputs{}).message, "File access denied");
     }
-    if (fs::exists("/dev/full")) {
+    {
         ScratchDir dir;
         write_file(catalogue_name, catalogue({pair("A", "1", "5", "6")}));
-        fs::create_symlink("/dev/full", intermediate_name);  // every write fails: a full disk
-        EXPECT_EQ(failure_of(RunInputs{}).message, "I/O error 28");
+        fs::create_symlink("/dev/full", intermediate_name);  // never followed, even to a device
+        EXPECT_EQ(failure_of(RunInputs{}).message, "File access denied");
         EXPECT_FALSE(file_exists("Pairfold.sup"));
     }
 }

@@ -205,14 +205,17 @@ TEST(Sharing, ARunIsRefusedWhileAnotherProcessHoldsTheLockAndTouchesNothing)
     EXPECT_EQ(convert("").status, 0) << "with the lock given back the run goes ahead";
 }
 
-// With "dbl.sup" the catalogue itself under another name, a run would empty the catalogue.
+// With "dbl.sup" the catalogue itself under another name, a run would empty the catalogue. A
+// symbolic link named "dbl.sup" is never followed, so that one is refused as any link there is.
 TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
 {
     const struct {
         const char* layout;
         void (*make)();
+        const char* err = refused;
     } layouts[] = {
-        {"dbl.sup a symbolic link to the catalogue", [] { fs::create_symlink(catalogue_name, intermediate_name); }},
+        {"dbl.sup a symbolic link to the catalogue", [] { fs::create_symlink(catalogue_name, intermediate_name); },
+         "pairfold-convert: dbl.sup: File access denied.\n"},
         {"dbl.sup a hard link to the catalogue", [] { fs::create_hard_link(catalogue_name, intermediate_name); }},
         {"the catalogue a symbolic link to dbl.sup",
          [] {
@@ -233,7 +236,7 @@ TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
         l.make();
         const Outcome o = convert("");
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, refused);
+        EXPECT_EQ(o.err, l.err);
         EXPECT_EQ(read_file(catalogue_name), catalogue);
         EXPECT_FALSE(file_exists("Pairfold.sup"));
     }
