@@ -8,10 +8,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with EFBIG, shown as any failed write, rather than
+    // killing the program with half a line written.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PAIRFOLD_VERSION));
 

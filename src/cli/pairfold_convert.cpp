@@ -3,17 +3,23 @@
 //   pairfold-convert [OPTION]... [CATALOGUE]
 //
 // Exit 0 with the result's name on stdout; 1 with one line on stderr when the run fails; 2 on bad usage.
+// SIGINT, SIGTERM and SIGHUP stop the run at its next buffer ("dbl.sup" keeps whole lines, nothing is
+// renamed) and then end the program by that same signal, as shells expect, printing nothing. One
+// that comes once the result is in place no longer stops anything.
 
 #include "failure.h"
 #include "run.h"
+#include "stop.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include <getopt.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -70,10 +76,57 @@ int finish(int status)
     return status;
 }
 
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal)
+{
+    stop_signal = signal;
+    pairfold::request_stop();
+}
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Lets the stop signals stop the run. A signal ignored when the program started (nohup, a
+// background job) stays ignored.
+void catch_stop_signals()
+{
+    pairfold::enable_stop_requests();
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : stop_signals)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : stop_signals) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// Ends the program by the signal that stopped it, its default action restored.
+[[noreturn]] void end_by(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t just_it;
+    sigemptyset(&just_it);
+    sigaddset(&just_it, signal);
+    ::sigprocmask(SIG_UNBLOCK, &just_it, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // not reached: the default action of each stop signal ends the process
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with EFBIG, reported as any failed write, rather than
+    // killing the program with half a line written.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     enum { sort = 1, sep, m1, m2, show_help, show_version };
     static const option options[] = {
         {"sort", no_argument, nullptr, sort},
@@ -126,10 +179,17 @@ int main(int argc, char** argv)
             return report(pairfold::Failure::file(errno, directory), inputs.catalogue);
     }
     try {
+        catch_stop_signals();
+        // A stop signal that comes after the run's last look, its result already in place, is too late
+        // to stop it: the run is reported as done, so that ending by a signal always means no rename.
         const std::string name = pairfold::run_conversion(inputs);
         std::printf("%s\n", name.c_str());
         return finish(0);
+    } catch (const pairfold::Stopped&) {
+        end_by(stop_signal);
     } catch (const std::exception& failure) {
+        if (stop_signal != 0)
+            end_by(stop_signal);
         return report(failure, inputs.catalogue);
     }
 }

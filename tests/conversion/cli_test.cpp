@@ -207,27 +207,6 @@ Outcome convert_with_faults(const std::string& faults, const std::string& argume
                  std::string(PAIRFOLD_FAULT_PRELOAD) + "' " + faults + " " + convert_program() + " " + arguments);
 }
 
-// A catalogue of `records` records with distinct names, each line 169 bytes with its line feed.
-std::string numbered_catalogue(int records)
-{
-    std::string text = std::string(header) + "\n";
-    for (int i = 0; i < records; ++i) {
-        RecordFields f;
-        f.name = "N " + std::to_string(i);
-        text += record_line(f) + "\n";
-    }
-    return text;
-}
-
-// The first `n` lines of `text`.
-std::string first_lines(const std::string& text, int n)
-{
-    std::size_t end = 0;
-    for (int i = 0; i < n; ++i)
-        end = text.find('\n', end) + 1;
-    return text.substr(0, end);
-}
-
 // A read that fails for good in the middle of a line: the lines before it are converted and in
 // dbl.sup, the cut line is not, and nothing is renamed. On this thread (a small catalogue) and
 // through the pipeline (one of 4 MiB or more) alike.

@@ -1,9 +1,14 @@
 // Faults that last, for the command-line tests: preloaded into pairfold-convert, this library makes
-// the C library's read and close fail with EIO on one file, chosen through the environment.
+// the C library's read and close fail with EIO on one file, or plays another program that changes
+// the file being read, chosen through the environment.
 //   PAIRFOLD_FAULT_READ=NAME:N   reads of the file whose name is NAME give its first N bytes, then
 //                                fail with EIO every time
 //   PAIRFOLD_FAULT_CLOSE=NAME    closing the file whose name is NAME really closes it (as Linux does
 //                                when close reports an error) and then reports EIO
+//   PAIRFOLD_FAULT_CHANGE=NAME:N:HOW   once N bytes of the file named NAME have been read, it is
+//                                changed through its name, once: HOW is "truncate" (cut to N
+//                                bytes), "grow" (a line appended) or "touch" (the same bytes, a new
+//                                modification time)
 // NAME is the file's last path component.
 #include <atomic>
 #include <cerrno>
@@ -12,6 +17,8 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,19 +30,54 @@ Function next(const char* name)
 }
 
 // Whether descriptor `fd` is the file named `wanted` (its last path component).
-bool is_named(int fd, const std::string& wanted)
+// The path that descriptor `fd` was opened by, or "".
+std::string path_of(int fd)
 {
     char target[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0)
-        return false;
-    const std::string path(target, static_cast<std::size_t>(n));
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool is_named(int fd, const std::string& wanted)
+{
+    const std::string path = path_of(fd);
     const std::size_t slash = path.rfind('/');
-    return path.substr(slash == std::string::npos ? 0 : slash + 1) == wanted;
+    return !path.empty() && path.substr(slash == std::string::npos ? 0 : slash + 1) == wanted;
 }
 
 std::atomic<long long> bytes_read{0};
+std::atomic<long long> bytes_before_change{0};
+std::atomic<bool> changed{false};
+
+// The other program's change, made once the reads of `fd` have reached the setting's N bytes.
+void change_when_due(int fd, ssize_t got)
+{
+    const char* setting = std::getenv("PAIRFOLD_FAULT_CHANGE");
+    if (setting == nullptr || got <= 0 || changed.load())
+        return;
+    const std::string s = setting;
+    const std::size_t first = s.find(':');
+    const std::size_t second = s.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos || !is_named(fd, s.substr(0, first)))
+        return;
+    const long long due = std::atoll(s.c_str() + first + 1);
+    if ((bytes_before_change += got) < due || changed.exchange(true))
+        return;
+    const std::string how = s.substr(second + 1);
+    const std::string path = path_of(fd);
+    if (how == "truncate") {
+        [[maybe_unused]] const int ignored = ::truncate(path.c_str(), due);
+    } else if (how == "grow") {
+        const int out = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        const char more[] = "a line that came later\n";
+        [[maybe_unused]] const ssize_t ignored = ::write(out, more, sizeof more - 1);
+        ::close(out);
+    } else if (how == "touch") {
+        const timespec later[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+    }
+}
 
 }  // namespace
 
@@ -44,8 +86,11 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
     static const auto real_read = next<ssize_t (*)(int, void*, size_t)>("read");
     const char* setting = std::getenv("PAIRFOLD_FAULT_READ");
     const char* colon = setting != nullptr ? std::strrchr(setting, ':') : nullptr;
-    if (colon == nullptr || !is_named(fd, std::string(setting, colon)))
-        return real_read(fd, buffer, count);
+    if (colon == nullptr || !is_named(fd, std::string(setting, colon))) {
+        const ssize_t got = real_read(fd, buffer, count);
+        change_when_due(fd, got);
+        return got;
+    }
     const long long limit = std::atoll(colon + 1);
     const long long left = limit - bytes_read.load();
     if (left <= 0) {

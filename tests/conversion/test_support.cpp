@@ -95,6 +95,25 @@ std::string read_file(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string numbered_catalogue(int records)
+{
+    std::string text = std::string(header) + "\n";
+    for (int i = 0; i < records; ++i) {
+        RecordFields f;
+        f.name = "N " + std::to_string(i);
+        text += record_line(f) + "\n";
+    }
+    return text;
+}
+
+std::string first_lines(const std::string& text, int n)
+{
+    std::size_t end = 0;
+    for (int i = 0; i < n; ++i)
+        end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
 Outcome shell(const std::string& command)
 {
     const int raw = std::system(("exec >cli.out 2>cli.err; " + command).c_str());

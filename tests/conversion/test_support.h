@@ -73,6 +73,12 @@ std::string convert_program();
 // Runs pairfold-convert with these arguments (already quoted for the shell) in the current folder.
 inline Outcome convert(const std::string& arguments) { return shell(convert_program() + " " + arguments); }
 
+// A catalogue of `records` records with distinct names, each line 169 bytes with its line feed.
+std::string numbered_catalogue(int records);
+
+// The first `n` lines of `text`.
+std::string first_lines(const std::string& text, int n);
+
 // The catalogue header used by the tests (any text would do: it is thrown away).
 inline constexpr std::string_view header = "|CON|NAME           |R.A.   |DEC.  |COMP|...";
 

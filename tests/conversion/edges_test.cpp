@@ -1,0 +1,400 @@
+// pairfold-convert at the edges of real file systems and limits: a disk that fills, a file-size
+// limit, a small stack, a catalogue that another program changes, a pipe whose producer pauses, and
+// the signals that stop a run. Each is a real process on real files.
+#include "run.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pairfold {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Record counts that take the two paths of a run: this thread (under 4 MiB) and the pipeline.
+constexpr int on_this_thread = 2000;
+constexpr int through_the_pipeline = 30000;
+
+// The catalogue's records converted without any limit: what the result of a whole run holds.
+std::string whole_result(const std::string& catalogue)
+{
+    write_file("whole.txt", catalogue);
+    const Outcome o = convert("whole.txt");
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string whole = read_file("Pairfold.sup");
+    std::remove("Pairfold.sup");
+    std::remove("whole.txt");
+    return whole;
+}
+
+// What "dbl.sup" holds when the file stops taking bytes after `room` of them: the whole lines in them.
+std::string whole_lines_within(const std::string& text, std::size_t room)
+{
+    const std::size_t feed = text.rfind('\n', room - 1);
+    return feed == std::string::npos ? std::string() : text.substr(0, feed + 1);
+}
+
+// "dbl.sup" after a failure or a stop: nothing but whole lines of the result, from its start.
+::testing::AssertionResult whole_lines_of(const std::string& whole, const std::string& written)
+{
+    if (!written.empty() && written.back() != '\n')
+        return ::testing::AssertionFailure() << "dbl.sup ends mid-line after " << written.size() << " bytes";
+    if (whole.compare(0, written.size(), written) != 0)
+        return ::testing::AssertionFailure() << "dbl.sup's " << written.size() << " bytes are not the result's first ones";
+    return ::testing::AssertionSuccess();
+}
+
+// A catalogue of `records` records whose record number `bad` (from 1; 0 for none) has a primary
+// magnitude that is not a number, so that the run fails on catalogue line bad + 1.
+std::string catalogue_of(int records, int bad = 0)
+{
+    std::string text = numbered_catalogue(records);
+    if (bad > 0) {
+        const std::size_t at = first_lines(text, bad).size();  // the header and bad - 1 records
+        RecordFields f;
+        f.name = "BAD";
+        f.primary = "vAR";
+        text.replace(at, record_line(f).size(), record_line(f));
+    }
+    return text;
+}
+
+// A file that stops taking bytes mid-line: a file-size limit (dash's ulimit -f counts 512-byte
+// blocks), with SIGXFSZ at its default action, which the program itself must ignore. The write that
+// crosses the limit stores part of its bytes and the next one fails with EFBIG, as on a full disk.
+// "dbl.sup" keeps exactly the whole lines that reached it, and the earlier result stays. Where a bad
+// record follows, the lines before it are written first: a failed write of them is the failure
+// reported, on this thread and through the pipeline alike.
+TEST(Edges, AFileSizeLimitLeavesWholeLinesAndTheWriteFailureComesFirst)
+{
+    const struct {
+        const char* why;
+        int records;
+        int bad;  // the record that is not a number, or 0
+        long blocks;
+        bool write_fails;
+    } cases[] = {
+        {"this thread, no bad record", on_this_thread, 0, 150, true},
+        {"the pipeline, no bad record", through_the_pipeline, 0, 2100, true},
+        {"this thread, the limit crossed before a bad record", on_this_thread, 1500, 150, true},
+        {"the pipeline, the limit crossed before a bad record", through_the_pipeline, 25000, 2100, true},
+        {"this thread, a bad record within the limit", on_this_thread, 1500, 8000, false},
+        {"the pipeline, a bad record within the limit", through_the_pipeline, 25000, 8000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        const std::string whole = whole_result(catalogue_of(c.records));
+        write_file(catalogue_name, catalogue_of(c.records, c.bad));
+        write_file("Pairfold.sup", "previous\r\n");
+        const std::size_t room = static_cast<std::size_t>(c.blocks) * 512;
+
+        const Outcome o = shell("ulimit -f " + std::to_string(c.blocks) + "; " + convert_program());
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+        const std::string before_bad = c.bad > 0 ? first_lines(whole, c.bad - 1) : whole;
+        if (c.write_fails) {
+            EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: I/O error 27.\n");
+            ASSERT_LT(room, before_bad.size());
+            ASSERT_NE(whole[room - 1], '\n') << "the limit must fall mid-line";
+            EXPECT_TRUE(same_text(whole_lines_within(whole, room), read_file(intermediate_name)));
+        } else {
+            EXPECT_EQ(o.err, "pairfold-convert: SAC_DSTARS.txt:" + std::to_string(c.bad + 1) +
+                                 ": 'vAR' is not a valid floating point value.\n");
+            EXPECT_TRUE(same_text(before_bad, read_file(intermediate_name)));
+        }
+    }
+}
+
+// A real full disk: a small tmpfs, where one can be mounted (root, or a namespace that allows it).
+TEST(Edges, AFullDiskLeavesWholeLines)
+{
+    for (const int records : {on_this_thread, through_the_pipeline}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        ScratchDir dir;
+        const std::string whole = whole_result(catalogue_of(records));
+        write_file(catalogue_name, catalogue_of(records));
+        fs::create_directory("small");
+        if (::mount("tmpfs", "small", "tmpfs", 0, "size=96k") != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+        write_file("small/Pairfold.sup", "previous\r\n");
+        const Outcome o = convert("-C small ../SAC_DSTARS.txt");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: I/O error 28.\n");
+        const std::string written = read_file("small/dbl.sup");
+        EXPECT_FALSE(written.empty());
+        EXPECT_TRUE(whole_lines_of(whole, written));
+        EXPECT_EQ(read_file("small/Pairfold.sup"), "previous\r\n");
+        ::umount("small");
+    }
+}
+
+// With a 64 KiB stack both paths work: the large tables are on the heap, and the pipeline's threads
+// get stacks of that size too. Sanitizers need more stack than that for themselves.
+TEST(Edges, ASmallStackIsEnough)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer build cannot run in a 64 KiB stack";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer build cannot run in a 64 KiB stack";
+#endif
+#endif
+    for (const int records : {on_this_thread, through_the_pipeline}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        ScratchDir dir;
+        const std::string whole = whole_result(catalogue_of(records));
+        write_file(catalogue_name, catalogue_of(records));
+        const Outcome o = shell("ulimit -s 64; " + convert_program());
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
+    }
+}
+
+// Another program cuts the catalogue short, appends to it or rewrites it while the run reads it (the
+// fault library makes the change through the file's name once part of it has been read). The run
+// fails naming the catalogue; the earlier result stays, and dbl.sup, as after any failure, ends with
+// a whole line (of what was read: the last record may be a cut one, or one that came later).
+TEST(Edges, ACatalogueChangedWhileItIsReadFailsTheRun)
+{
+    for (const int records : {on_this_thread, through_the_pipeline}) {
+        for (const char* how : {"truncate", "grow", "touch"}) {
+            for (const char* name : {catalogue_name, "my.txt"}) {
+                SCOPED_TRACE(std::to_string(records) + " records, " + how + ", " + name);
+                ScratchDir dir;
+                const std::string catalogue = catalogue_of(records);
+                const std::string whole = whole_result(catalogue);
+                write_file(name, catalogue);
+                write_file("Pairfold.sup", "previous\r\n");
+                const std::string due = std::to_string(catalogue.size() / 3);
+                const Outcome o = shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+                                        std::string(PAIRFOLD_FAULT_PRELOAD) + "' PAIRFOLD_FAULT_CHANGE=" + name + ":" +
+                                        due + ":" + how + " " + convert_program() + " " + name);
+                EXPECT_EQ(o.status, 1);
+                EXPECT_EQ(o.err, "pairfold-convert: " + std::string(name) + ": changed while it was read.\n");
+                EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+                const std::string written = read_file(intermediate_name);
+                EXPECT_TRUE(written.empty() || written.back() == '\n') << "dbl.sup ends mid-line";
+            }
+        }
+    }
+}
+
+// pairfold-convert reading its standard input from a pipe that the test writes, its output in files.
+class Piped {
+public:
+    explicit Piped(bool non_blocking = false)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe");
+        if (non_blocking)
+            ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string program = PAIRFOLD_CONVERT;
+        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("/dev/stdin"), nullptr};
+        const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[0]);
+        input_ = ends[1];
+        if (spawned != 0)
+            throw std::runtime_error("cannot start pairfold-convert");
+    }
+    Piped(const Piped&) = delete;
+    Piped& operator=(const Piped&) = delete;
+    ~Piped()
+    {
+        close_input();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void send(const std::string& bytes)
+    {
+        ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void close_input()
+    {
+        if (input_ >= 0)
+            ::close(std::exchange(input_, -1));
+    }
+    void signal(int number) { ::kill(pid_, number); }
+
+    // The wait status once the program has ended, or nothing when it is still running after `limit`.
+    std::optional<int> ended_within(std::chrono::milliseconds limit)
+    {
+        const auto until = Clock::now() + limit;
+        do {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(2ms);
+        } while (Clock::now() < until);
+        return std::nullopt;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+// A producer that sends a bad line 6 and then idles, the pipe left open: the run reports line 6 at
+// once, with lines 2 to 5 in dbl.sup, rather than wait for bytes that never come (and a reader
+// waiting for them does not hold up the end).
+TEST(Edges, APipeThatIdlesAfterABadLineFailsTheRunAtOnce)
+{
+    for (const bool non_blocking : {false, true}) {
+        SCOPED_TRACE(non_blocking ? "a non-blocking pipe" : "a pipe");
+        ScratchDir dir;
+        const std::string good = catalogue_of(4);
+        const std::string whole = whole_result(good);
+        std::optional<int> status;
+        {
+            Piped run(non_blocking);
+            run.send(catalogue_of(5, 5));
+            const auto sent = Clock::now();
+            status = run.ended_within(5s);
+            EXPECT_LT(Clock::now() - sent, 1s);
+        }
+        ASSERT_TRUE(status.has_value()) << "still running with the pipe open";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+        EXPECT_EQ(read_file("run.err"), "pairfold-convert: /dev/stdin:6: 'vAR' is not a valid floating point value.\n");
+        EXPECT_TRUE(same_text(whole, read_file(intermediate_name)));
+        EXPECT_FALSE(file_exists("Pairfold.sup"));
+    }
+}
+
+// Lines sent a few at a time, one of them cut across two writes, give the result of the same bytes
+// read from a file.
+TEST(Edges, LinesSentSlowlyGiveTheFileResult)
+{
+    for (const bool non_blocking : {false, true}) {
+        SCOPED_TRACE(non_blocking ? "a non-blocking pipe" : "a pipe");
+        ScratchDir dir;
+        const std::string catalogue = catalogue_of(40);
+        const std::string whole = whole_result(catalogue);
+        std::optional<int> status;
+        {
+            Piped run(non_blocking);
+            for (std::size_t at = 0; at < catalogue.size(); at += 500) {
+                run.send(catalogue.substr(at, 500));  // 500 bytes: most lines are cut between two sends
+                std::this_thread::sleep_for(3ms);
+            }
+            run.close_input();
+            status = run.ended_within(5s);
+        }
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_file("run.err");
+        EXPECT_EQ(read_file("run.out"), "Pairfold.sup\n");
+        EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP stop a run waiting for its pipe: the program then ends by that signal,
+// printing nothing, dbl.sup with whole lines, the earlier result as it was.
+TEST(Edges, AStopSignalEndsARunThatWaitsForItsPipe)
+{
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        ScratchDir dir;
+        write_file("Pairfold.sup", "previous\r\n");
+        const std::string catalogue = catalogue_of(10);
+        const std::string whole = whole_result(catalogue);
+        write_file("Pairfold.sup", "previous\r\n");
+        std::optional<int> status;
+        {
+            Piped run;
+            run.send(first_lines(catalogue, 6));
+            std::this_thread::sleep_for(100ms);  // the lines are read: the run waits for more
+            run.signal(number);
+            status = run.ended_within(5s);
+        }
+        ASSERT_TRUE(status.has_value()) << "the signal did not end the run";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == number) << "status " << *status;
+        EXPECT_EQ(read_file("run.out"), "");
+        EXPECT_EQ(read_file("run.err"), "");
+        EXPECT_TRUE(whole_lines_of(whole, read_file(intermediate_name)));
+        EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+    }
+}
+
+// A stop signal at any moment of a run on a large file: the program either finished (its result in
+// place, exit 0) or ends by the signal with dbl.sup holding whole lines and the earlier result as it
+// was.
+TEST(Edges, AStopSignalAtAnyMomentLeavesWholeLines)
+{
+    ScratchDir dir;
+    const std::string catalogue = catalogue_of(200000);  // 34 MB
+    const std::string whole = whole_result(catalogue);
+    write_file(catalogue_name, catalogue);
+    const auto started = Clock::now();
+    ASSERT_EQ(convert("").status, 0);
+    const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    int stopped_mid_run = 0;
+    constexpr int runs = 24;
+    for (int i = 0; i < runs; ++i) {
+        const auto delay = duration * (i + 1) / runs;
+        SCOPED_TRACE("SIGTERM after " + std::to_string(delay.count()) + " us");
+        write_file("Pairfold.sup", "previous\r\n");
+        std::remove(intermediate_name);
+        pid_t pid = 0;
+        const std::string program = PAIRFOLD_CONVERT;
+        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
+            continue;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+        if (file_exists(intermediate_name)) {
+            const std::string written = read_file(intermediate_name);
+            EXPECT_TRUE(whole_lines_of(whole, written));
+            stopped_mid_run += written.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(stopped_mid_run, 0) << "no signal came while lines were being written";
+}
+
+}  // namespace
+}  // namespace pairfold
