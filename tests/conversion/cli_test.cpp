@@ -259,18 +259,25 @@ TEST(Cli, AResultNameLinkedToTheCatalogueIsReplacedNotFollowed)
     EXPECT_EQ(read_file(catalogue_name), catalogue_with("6"));
 }
 
+// A name that cannot be printed is a failure (exit 1) like any failed write, but it comes after the
+// rename: the result is in place, and only its name is missing from standard output.
 TEST(Cli, AFailedWriteOfStandardOutputIsAFailure)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     ScratchDir dir;
     write_file(catalogue_name, catalogue_with("6"));
+    ASSERT_EQ(convert("").status, 0);
+    const std::string result = read_file("Pairfold.sup");
+    write_file("Pairfold.sup", "previous\r\n");
     for (const char* arguments : {">/dev/full", "--help >/dev/full", "--version >/dev/full"}) {
         SCOPED_TRACE(arguments);
         const Outcome o = convert(arguments);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err, "pairfold-convert: standard output: I/O error 28.\n");
     }
+    EXPECT_EQ(read_file("Pairfold.sup"), result);
+    EXPECT_FALSE(file_exists(intermediate_name));
 }
 
 TEST(Cli, BadUsageExitsWithTwo)

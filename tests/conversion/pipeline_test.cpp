@@ -7,15 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -226,6 +229,45 @@ TEST(Pipeline, AWorkerTakesOnlyFilledChunks)
         convert_in_parallel(fd, Filter{}, out, PipelineShape{400, 400, 1});
         ::close(fd);
         EXPECT_EQ(out.kept.bytes, expected.bytes);
+    }
+}
+
+// Threads the system will not start (a process limit, a container's pid limit): the pipeline goes
+// on with those it has, down to the caller's thread alone, with the same bytes and the same failure.
+// Thread 0 is the reader, then come the workers.
+TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
+{
+    std::string catalogue = std::string(header) + "\n";
+    for (int i = 0; i < 3000; ++i)
+        catalogue += line_with(i % 5 == 2 ? "" : "6.5", ("T " + std::to_string(i)).c_str()) + "\n";
+    const std::string failing = catalogue + line_with("vAR") + "\n" + line_with("7") + "\n";
+    const PipelineShape shape{2000, 2000, 3};
+    cpu_set_t cores;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
+    const int last = std::min(shape.threads, CPU_COUNT(&cores));  // the pipeline's workers, numbered from 1
+    const struct {
+        const char* why;
+        int refused;  // this thread and every later one
+        int started;  // threads the pipeline then asks for
+    } cases[] = {
+        {"no reader: the caller's thread alone", 0, 1},
+        {"a reader and no worker", 1, 2},
+        {"all but the last worker", last, last + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        int asked = 0;
+        pipeline_seams.starting_thread = [&](int thread) {
+            ++asked;
+            if (thread >= c.refused)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+        for (const std::string& text : {catalogue, failing}) {
+            asked = 0;
+            EXPECT_EQ(parallel(text, Filter{}, shape), sequential(text, Filter{}));
+            EXPECT_EQ(asked, c.started);
+        }
+        pipeline_seams.starting_thread = nullptr;
     }
 }
 

@@ -242,6 +242,40 @@ TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
     }
 }
 
+// "dbl.sup" is never followed: a symbolic link of that name is refused as access denied, wherever it
+// points, and what it points to is not touched. In a shared folder a planted link would otherwise
+// let a run empty another user's file.
+TEST(Sharing, ADblSupThatIsASymbolicLinkIsRefusedAndWhatItPointsToIsUntouched)
+{
+    const struct {
+        const char* layout;
+        const char* target;
+        const char* holds;  // the target's bytes, or nullptr for none
+    } layouts[] = {
+        {"a link to another file", "victim", "someone's own lines\n"},
+        {"a dangling link", "nothing-here", nullptr},
+        {"a link to another folder's dbl.sup", "other/dbl.sup", "another run's lines\r\n"},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.layout);
+        ScratchDir dir;
+        write_file(catalogue_name, one_record_catalogue());
+        fs::create_directory("other");
+        if (l.holds != nullptr)
+            write_file(l.target, l.holds);
+        fs::create_symlink(l.target, intermediate_name);
+        const Outcome o = convert("");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: File access denied.\n");
+        EXPECT_TRUE(fs::is_symlink(intermediate_name));
+        EXPECT_FALSE(file_exists("Pairfold.sup"));
+        if (l.holds != nullptr)
+            EXPECT_EQ(read_file(l.target), l.holds);
+        else
+            EXPECT_FALSE(file_exists(l.target));
+    }
+}
+
 // The run needs three descriptors beside the standard ones: the catalogue, "dbl.sup" and a second
 // descriptor of it that holds its lock through the rename. Short of them, nothing is created.
 // While a run reads, the catalogue is locked shared (another may read it, nobody may take it to
