@@ -90,7 +90,6 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // background job) stays ignored.
 void catch_stop_signals()
 {
-    pairfold::enable_stop_requests();
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);

@@ -33,13 +33,13 @@ std::size_t read_some(const InputSource& input, char* into, std::size_t n)
     for (;;) {
         stop_if_requested();
         if (input.can_block) {
-            pollfd waits[] = {{input.fd, POLLIN, 0}, {stop_event(), POLLIN, 0}, {input.wake, POLLIN, 0}};
-            if (::poll(waits, 3, -1) < 0) {  // a descriptor of -1 is left out
+            pollfd waits[] = {{input.fd, POLLIN, 0}, {input.wake, POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0) {  // a descriptor of -1 is left out
                 if (errno == EINTR)
-                    continue;
+                    continue;  // a signal: perhaps the stop
                 throw Failure::file(errno);
             }
-            if (waits[1].revents != 0 || waits[2].revents != 0)
+            if (waits[1].revents != 0)
                 throw Stopped();
         }
         const ssize_t got = ::read(input.fd, into, n);

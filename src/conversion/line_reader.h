@@ -14,8 +14,9 @@ inline constexpr std::size_t io_buffer_size = std::size_t{64} * 1024;
 
 // Where a reader gets its bytes: a descriptor that it does not own. An input that can block (a pipe,
 // a terminal, a socket) is read only once poll says it has bytes or has ended, so that a reader
-// waiting for it wakes when the run must stop: at a stop request (stop.h), or when `wake` becomes
-// readable (the pipeline's own stop). A non-blocking one waits in poll as well.
+// waiting for it wakes when the run must stop: when `wake` becomes readable (the pipeline's stop, or
+// a stop request, stop.h) or a signal interrupts the wait on this thread after a stop request. A
+// non-blocking one waits in poll as well.
 struct InputSource {
     InputSource(int descriptor, bool blocks = false, int wake_on = -1) : fd(descriptor), can_block(blocks), wake(wake_on) {}
 

@@ -5,11 +5,11 @@
 #include "record.h"
 
 #include "float_state.h"
+#include "stop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -375,10 +375,8 @@ public:
         const std::lock_guard<std::mutex> hold(mutex_);
         stopping_ = true;
         changed_.notify_all();
-        if (wake_ >= 0) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
-        }
+        if (wake_ >= 0)
+            wake_up(wake_);
     }
 
 private:
@@ -420,10 +418,11 @@ int usable_cores()
     return std::max(1, CPU_COUNT(&cores));
 }
 
-// An eventfd that wakes a reader waiting for input, closed at the end; -1 when none could be made.
+// An eventfd that wakes a reader waiting for input, closed at the end; -1 when none is needed or
+// none could be made.
 class WakeEvent {
 public:
-    WakeEvent() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    explicit WakeEvent(bool needed) : fd_(needed ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1) {}
     WakeEvent(const WakeEvent&) = delete;
     WakeEvent& operator=(const WakeEvent&) = delete;
     ~WakeEvent()
@@ -487,12 +486,15 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
     shape.chunk_bytes = std::max(shape.chunk_bytes, 2 * record_columns);  // room after a long line is shortened
     shape.output_bytes = std::max(shape.output_bytes, max_output_line + 2);
     const int workers = std::max(1, std::min(shape.threads, usable_cores()));
-    const WakeEvent wake;
+    // A reader waiting for a pipe is woken through an eventfd: by the writer's stop, and by a stop
+    // request, which may reach another thread than the reader's.
+    const WakeEvent wake(input.can_block);
     if (input.can_block) {
         if (wake.fd() < 0)
             return convert_alone(input, filter, out);  // no reader thread that cannot be woken
         input.wake = wake.fd();
     }
+    const WakeOnStop wake_on_stop(input.wake);
     Ring ring(2 * static_cast<std::size_t>(workers) + 2, shape, input.wake);
     Reader reader(input, shape);
     Writer writer(filter, out);

@@ -13,20 +13,11 @@ public:
     const char* what() const noexcept override { return "stopped"; }
 };
 
-// Makes stop requests possible in this process, before any handler that calls request_stop() is
-// installed: creates the descriptor that wakes a reader waiting for input. Throws Failure when it
-// cannot be made. A program that never calls this never has a stop requested.
-void enable_stop_requests();
-
 // Asks every run in the process to stop. Safe in a signal handler; lasts for the process's life.
 void request_stop() noexcept;
 
 // Whether a stop has been requested.
 bool stop_requested() noexcept;
-
-// A descriptor that becomes readable once a stop has been requested, or -1 before
-// enable_stop_requests().
-int stop_event() noexcept;
 
 // Throws Stopped when a stop has been requested.
 inline void stop_if_requested()
@@ -34,5 +25,21 @@ inline void stop_if_requested()
     if (stop_requested())
         throw Stopped();
 }
+
+// While it lives, a stop request also writes to the eventfd `wake`, so that a reader waiting in poll
+// for an input that can block wakes up (the one made last counts).
+class WakeOnStop {
+public:
+    explicit WakeOnStop(int wake) noexcept;
+    ~WakeOnStop();
+    WakeOnStop(const WakeOnStop&) = delete;
+    WakeOnStop& operator=(const WakeOnStop&) = delete;
+
+private:
+    int before_;
+};
+
+// Makes the eventfd `wake` readable.
+void wake_up(int wake) noexcept;
 
 }  // namespace pairfold
