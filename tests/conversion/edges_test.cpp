@@ -90,6 +90,7 @@ std::string catalogue_of(int records, int bad = 0)
 // reported, on this thread and through the pipeline alike.
 TEST(Edges, AFileSizeLimitLeavesWholeLinesAndTheWriteFailureComesFirst)
 {
+    constexpr long just_before_the_bad_record = -1;  // the limit falls in the last line before it
     const struct {
         const char* why;
         int records;
@@ -99,8 +100,8 @@ TEST(Edges, AFileSizeLimitLeavesWholeLinesAndTheWriteFailureComesFirst)
     } cases[] = {
         {"this thread, no bad record", on_this_thread, 0, 150, true},
         {"the pipeline, no bad record", through_the_pipeline, 0, 2100, true},
-        {"this thread, the limit crossed before a bad record", on_this_thread, 1500, 150, true},
-        {"the pipeline, the limit crossed before a bad record", through_the_pipeline, 25000, 2100, true},
+        {"this thread, the limit crossed just before a bad record", on_this_thread, 1500, just_before_the_bad_record, true},
+        {"the pipeline, the limit crossed just before a bad record", through_the_pipeline, 25000, just_before_the_bad_record, true},
         {"this thread, a bad record within the limit", on_this_thread, 1500, 8000, false},
         {"the pipeline, a bad record within the limit", through_the_pipeline, 25000, 8000, false},
     };
@@ -110,12 +111,12 @@ TEST(Edges, AFileSizeLimitLeavesWholeLinesAndTheWriteFailureComesFirst)
         const std::string whole = whole_result(catalogue_of(c.records));
         write_file(catalogue_name, catalogue_of(c.records, c.bad));
         write_file("Pairfold.sup", "previous\r\n");
-        const std::size_t room = static_cast<std::size_t>(c.blocks) * 512;
-
-        const Outcome o = shell("ulimit -f " + std::to_string(c.blocks) + "; " + convert_program());
+        const std::string before_bad = c.bad > 0 ? first_lines(whole, c.bad - 1) : whole;
+        const long blocks = c.blocks != just_before_the_bad_record ? c.blocks : static_cast<long>(before_bad.size() - 1) / 512;
+        const std::size_t room = static_cast<std::size_t>(blocks) * 512;
+        const Outcome o = shell("ulimit -f " + std::to_string(blocks) + "; " + convert_program());
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
-        const std::string before_bad = c.bad > 0 ? first_lines(whole, c.bad - 1) : whole;
         if (c.write_fails) {
             EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: I/O error 27.\n");
             ASSERT_LT(room, before_bad.size());
