@@ -207,13 +207,11 @@ TEST(Edges, ACatalogueChangedWhileItIsReadFailsTheRun)
 // pairfold-convert reading its standard input from a pipe that the test writes, its output in files.
 class Piped {
 public:
-    explicit Piped(bool non_blocking = false)
+    Piped()
     {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             throw std::runtime_error("no pipe");
-        if (non_blocking)
-            ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
@@ -275,51 +273,44 @@ private:
 // waiting for them does not hold up the end).
 TEST(Edges, APipeThatIdlesAfterABadLineFailsTheRunAtOnce)
 {
-    for (const bool non_blocking : {false, true}) {
-        SCOPED_TRACE(non_blocking ? "a non-blocking pipe" : "a pipe");
-        ScratchDir dir;
-        const std::string good = catalogue_of(4);
-        const std::string whole = whole_result(good);
-        std::optional<int> status;
-        {
-            Piped run(non_blocking);
-            run.send(catalogue_of(5, 5));
-            const auto sent = Clock::now();
-            status = run.ended_within(5s);
-            EXPECT_LT(Clock::now() - sent, 1s);
-        }
-        ASSERT_TRUE(status.has_value()) << "still running with the pipe open";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
-        EXPECT_EQ(read_file("run.err"), "pairfold-convert: /dev/stdin:6: 'vAR' is not a valid floating point value.\n");
-        EXPECT_TRUE(same_text(whole, read_file(intermediate_name)));
-        EXPECT_FALSE(file_exists("Pairfold.sup"));
+    ScratchDir dir;
+    const std::string whole = whole_result(catalogue_of(4));
+    std::optional<int> status;
+    {
+        Piped run;
+        run.send(catalogue_of(5, 5));
+        const auto sent = Clock::now();
+        status = run.ended_within(5s);
+        EXPECT_LT(Clock::now() - sent, 1s);
     }
+    ASSERT_TRUE(status.has_value()) << "still running with the pipe open";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_EQ(read_file("run.err"), "pairfold-convert: /dev/stdin:6: 'vAR' is not a valid floating point value.\n");
+    EXPECT_TRUE(same_text(whole, read_file(intermediate_name)));
+    EXPECT_FALSE(file_exists("Pairfold.sup"));
 }
 
 // Lines sent a few at a time, one of them cut across two writes, give the result of the same bytes
 // read from a file.
 TEST(Edges, LinesSentSlowlyGiveTheFileResult)
 {
-    for (const bool non_blocking : {false, true}) {
-        SCOPED_TRACE(non_blocking ? "a non-blocking pipe" : "a pipe");
-        ScratchDir dir;
-        const std::string catalogue = catalogue_of(40);
-        const std::string whole = whole_result(catalogue);
-        std::optional<int> status;
-        {
-            Piped run(non_blocking);
-            for (std::size_t at = 0; at < catalogue.size(); at += 500) {
-                run.send(catalogue.substr(at, 500));  // 500 bytes: most lines are cut between two sends
-                std::this_thread::sleep_for(3ms);
-            }
-            run.close_input();
-            status = run.ended_within(5s);
+    ScratchDir dir;
+    const std::string catalogue = catalogue_of(40);
+    const std::string whole = whole_result(catalogue);
+    std::optional<int> status;
+    {
+        Piped run;
+        for (std::size_t at = 0; at < catalogue.size(); at += 500) {
+            run.send(catalogue.substr(at, 500));  // 500 bytes: most lines are cut between two sends
+            std::this_thread::sleep_for(3ms);
         }
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_file("run.err");
-        EXPECT_EQ(read_file("run.out"), "Pairfold.sup\n");
-        EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
+        run.close_input();
+        status = run.ended_within(5s);
     }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_file("run.err");
+    EXPECT_EQ(read_file("run.out"), "Pairfold.sup\n");
+    EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
 }
 
 // SIGINT, SIGTERM and SIGHUP stop a run waiting for its pipe: the program then ends by that signal,

@@ -271,6 +271,41 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
     }
 }
 
+// A pipe whose producer sends a few lines at a time, one of them cut across two writes, blocking or
+// not (a descriptor handed to the library may be non-blocking; it waits in poll rather than fail
+// with EAGAIN): the bytes of the same catalogue read at once.
+TEST(Pipeline, APipeFilledSlowlyGivesTheSequentialOutcome)
+{
+    std::string catalogue = std::string(header) + "\n";
+    for (int i = 0; i < 40; ++i)
+        catalogue += line_with(i % 4 == 3 ? "" : "6.5", ("P " + std::to_string(i)).c_str()) + "\n";
+    const Outcome expected = sequential(catalogue, Filter{});
+    for (const bool non_blocking : {false, true}) {
+        SCOPED_TRACE(non_blocking ? "non-blocking" : "blocking");
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC | (non_blocking ? O_NONBLOCK : 0)), 0);
+        std::thread producer([&] {
+            for (std::size_t at = 0; at < catalogue.size(); at += 500) {
+                const std::string piece = catalogue.substr(at, 500);
+                EXPECT_EQ(::write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ::close(ends[1]);
+        });
+        MemoryOutput out;
+        std::string failure;
+        try {
+            convert_in_parallel(InputSource(ends[0], true), Filter{}, out);
+        } catch (const Failure& f) {
+            failure = f.message();
+        }
+        producer.join();
+        ::close(ends[0]);
+        EXPECT_EQ(failure, "");
+        EXPECT_TRUE(same_text(expected.bytes, out.bytes));
+    }
+}
+
 TEST(Pipeline, AFailedReadIsReportedInItsPlace)
 {
     ScratchDir dir;
