@@ -1,7 +1,6 @@
 #include "files.h"
 
 #include "failure.h"
-#include "stop.h"
 
 #include <cerrno>
 #include <cstring>
@@ -179,7 +178,6 @@ void OutputFile::flush()
 // Writes all `n` bytes (whole lines), or cuts the file back and throws the file error.
 void OutputFile::write_out(const char* bytes, std::size_t n)
 {
-    stop_if_requested();
     std::size_t done = 0;
     while (done < n) {
         const ssize_t wrote = ::write(fd_.get(), bytes + done, n - done);

@@ -100,8 +100,8 @@ private:
 // The intermediate file, written through a buffer that goes to the file when it is full, at flush()
 // and at the close; the buffer and every write hold whole lines. A write that fails, even after
 // part of its bytes reached the file (a full disk, a file-size limit), cuts the file back to the end
-// of the last whole line in it and is reported; after it nothing more is written. A stop request
-// (stop.h) is seen before each write. The destructor writes nothing.
+// of the last whole line in it and is reported; after it nothing more is written. The destructor
+// writes nothing.
 //
 // Opening it: a "dbl.sup" that is the catalogue is refused, and so is a symbolic link (access
 // denied: it is never followed); a regular file is opened without being
