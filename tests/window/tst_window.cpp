@@ -22,6 +22,7 @@
 
 #include "unprivileged.h"
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -58,6 +59,7 @@ private slots:
     void aFolderThatCannotBeEnteredIsShownAndNoWindowOpens();
     void theProgramAnswersOnTheTerminal_data();
     void theProgramAnswersOnTheTerminal();
+    void theProgramIgnoresTheFileSizeSignalAndCatchesNoStopSignal();
     void titleFromTheProgramFile_data();
     void titleFromTheProgramFile();
     void iconIsTheDesignedPicture();
@@ -654,6 +656,45 @@ void WindowTest::theProgramAnswersOnTheTerminal()
     const QString stderrText = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
     QVERIFY2(err.isEmpty() ? stderrText.isEmpty() : stderrText.startsWith(err), qPrintable(stderrText));
+}
+
+namespace {
+// A signal mask line of /proc/PID/status ("SigIgn:", "SigCgt:") as a number; 0 when it is not there.
+quint64 signalMask(qint64 pid, const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+constexpr quint64 bitOf(int signal) { return quint64{1} << (signal - 1); }
+}  // namespace
+
+// Past a file-size limit a write must fail with EFBIG rather than kill the window program, so it
+// ignores SIGXFSZ; and it leaves SIGINT, SIGTERM and SIGHUP to their default actions (only the
+// command line stops a run at them).
+void WindowTest::theProgramIgnoresTheFileSizeSignalAndCatchesNoStopSignal()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PAIRFOLD_PROGRAM), {folder_->path()});
+    QVERIFY(program.waitForStarted(30000));
+    const qint64 pid = program.processId();
+    QTRY_VERIFY_WITH_TIMEOUT((signalMask(pid, "SigIgn:") & bitOf(SIGXFSZ)) != 0, 10000);
+    QTest::qWait(500);  // the application and its window are made meanwhile
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(signalMask(pid, "SigCgt:") & (bitOf(SIGINT) | bitOf(SIGTERM) | bitOf(SIGHUP)), quint64{0});
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
 }
 
 void WindowTest::titleFromTheProgramFile_data()
