@@ -3,6 +3,7 @@
 // the signals that stop a run. Each is a real process on real files.
 #include "run.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,18 @@ using namespace test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
 
 // Record counts that take the two paths of a run: this thread (under 4 MiB) and the pipeline.
 constexpr int on_this_thread = 2000;
@@ -157,13 +170,8 @@ TEST(Edges, AFullDiskLeavesWholeLines)
 // get stacks of that size too. Sanitizers need more stack than that for themselves.
 TEST(Edges, ASmallStackIsEnough)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer build cannot run in a 64 KiB stack";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer build cannot run in a 64 KiB stack";
-#endif
-#endif
+    if (sanitized)
+        GTEST_SKIP() << "a sanitizer build cannot run in a 64 KiB stack";
     for (const int records : {on_this_thread, through_the_pipeline}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
@@ -173,6 +181,31 @@ TEST(Edges, ASmallStackIsEnough)
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
     }
+}
+
+// A process limit that allows no thread at all (ulimit -u below what the user already runs; as root,
+// which the limit does not bind, the run is made as "nobody"): the pipeline's catalogue is converted
+// on the caller's thread alone, with the same bytes.
+TEST(Edges, AProcessLimitThatAllowsNoThreadLeavesTheResultAsItIs)
+{
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers' run-time needs threads of its own";
+    ScratchDir dir;
+    const std::string whole = whole_result(catalogue_of(through_the_pipeline));
+    write_file(catalogue_name, catalogue_of(through_the_pipeline));
+    std::string why;
+    const int status = run_unprivileged(
+        [] {
+            const Outcome o = shell("bash -c \"ulimit -u 1 && exec " + convert_program() + "\"");
+            if (o.status != 0)
+                std::fprintf(stderr, "status %d: %s", o.status, o.err.c_str());
+            return o.status;
+        },
+        {dir.path()}, why);
+    if (status < 0)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
 }
 
 // Another program cuts the catalogue short, appends to it or rewrites it while the run reads it (the
