@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtMath>
 
 #include <exception>
@@ -21,9 +22,22 @@ constexpr int outerLeft = 201;
 constexpr int outerTop = 167;
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+namespace {
+// The title bar's buttons. The border is fixed, and the window managers of Linux (openbox, GNOME's,
+// KDE's) offer no maximise for a window they may not resize: a maximise button would be drawn there
+// and do nothing, so it is asked for only where maximising a fixed window works, as on Windows.
+Qt::WindowFlags titleBar()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+#ifdef Q_OS_WIN
+    flags |= Qt::WindowMaximizeButtonHint;
+#endif
+    return flags;
+}
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar())
 {
     // Create the controls, in tab order; the labels take no focus.
     const pairfold::RunInputs defaults;
@@ -45,6 +59,14 @@ TForm1::TForm1(QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2->setObjectName(QStringLiteral("Label2"));
     Label3->setObjectName(QStringLiteral("Label3"));
+
+    // What a screen reader says for each box: the labels' own captions say too little.
+    Edit1->setAccessibleName(QStringLiteral("Separation limit, arcseconds"));
+    Edit2->setAccessibleName(QStringLiteral("Primary magnitude limit"));
+    Edit3->setAccessibleName(QStringLiteral("Secondary magnitude limit"));
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
+    Label3->setBuddy(Edit3);
 
     // Enter presses Start as Space does (a push button outside a dialog ignores Enter otherwise);
     // it is never a default button, so Escape and Enter elsewhere do not reach it.
@@ -85,7 +107,11 @@ TForm1::TForm1(QWidget* parent)
     setFixedSize(qRound(clientWidth * scale_), qRound(clientHeight * scale_));
 
     setWindowTitle(QStringLiteral("Pairfold"));
-    move(outerLeft, outerTop);  // the outer corner, frame included; not centred
+    // The outer corner, frame included, in screen pixels at any scale; not centred. Qt places a window
+    // in its own device-independent pixels, which a scale of 1.5 or 2 multiplies: the nearest of them
+    // puts the corner within a pixel of its place.
+    const qreal ratio = screen()->devicePixelRatio();
+    move(qRound(outerLeft / ratio), qRound(outerTop / ratio));
     Button1->setFocus(Qt::OtherFocusReason);
 }
 

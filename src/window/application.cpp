@@ -30,12 +30,13 @@ QString applicationTitleFrom(const QString& programFile)
     return name;
 }
 
-QImage iconImage()
+QImage iconImage(int size)
 {
-    QImage image(16, 16, QImage::Format_RGB32);  // no alpha channel: opaque by construction
+    QImage image(size, size, QImage::Format_RGB32);  // no alpha channel: opaque by construction
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 0));
     painter.drawEllipse(QRectF(1, 1, 10, 10));
@@ -46,7 +47,10 @@ QImage iconImage()
 
 QIcon applicationIcon()
 {
-    return QIcon(QPixmap::fromImage(iconImage()));
+    QIcon icon;
+    for (const int size : iconSizes)
+        icon.addPixmap(QPixmap::fromImage(iconImage(size)));
+    return icon;
 }
 
 namespace {

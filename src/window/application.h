@@ -15,9 +15,11 @@ class TForm1;
 // "/opt/MyTool.Stars.exe" gives "Mytool".
 QString applicationTitleFrom(const QString& programFile);
 
-// The 16 x 16 icon, fully opaque: a black square, a large yellow disc upper left, a smaller red disc
-// lower right.
-QImage iconImage();
+// The icon, fully opaque: a black square, a large yellow disc upper left, a smaller red disc lower
+// right. Designed at 16 x 16; the same drawing at `size` pixels for larger title bars and desktops.
+QImage iconImage(int size = 16);
+// The sizes the icon is offered at, the designed 16 first.
+inline constexpr int iconSizes[] = {16, 32, 48, 64, 128, 256};
 QIcon applicationIcon();
 
 // Everything the program does before its message loop, on the application already made: the title

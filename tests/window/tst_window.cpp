@@ -5,6 +5,7 @@
 #include "failure_box.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -50,6 +52,8 @@ private slots:
     void failuresReachTheDisplayWithTheirFullStop_data();
     void failuresReachTheDisplayWithTheirFullStop();
     void theErrorBoxIsModalCriticalWithOneButton();
+    void aLongMessageWrapsWithinTheScreen();
+    void aScreenReaderNamesTheLimitBoxes();
     void theBoxQuotesTheWholeFieldAByteZeroIncluded_data();
     void theBoxQuotesTheWholeFieldAByteZeroIncluded();
     void theProgramStartsWithItsTitleIconAndErrorBox();
@@ -236,8 +240,13 @@ void WindowTest::windowHasItsDesignedFrame()
         QCOMPARE(form_->size(), QSize(qRound(170 * form_->scale()), qRound(156 * form_->scale())));
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    // Maximise where it works on a fixed border; elsewhere no button that would do nothing.
+#ifdef Q_OS_WIN
+    QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
+#else
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+#endif
     QCOMPARE(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
     QVERIFY(form_->autoFillBackground());
     QCOMPARE(QApplication::focusWidget(), control("Button1"));
@@ -445,6 +454,68 @@ void WindowTest::failuresReachTheDisplayWithTheirFullStop()
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(failures.count(), 1);
     QCOMPARE(failures.at(0).at(0).toString(), shown);
+}
+
+// A 300-character limit text: the box keeps to about half the screen's width, its text wrapped
+// (breaking inside the quoted text, which has no blank), and it still reads as the message.
+void WindowTest::aLongMessageWrapsWithinTheScreen()
+{
+    connect(form_.get(), &TForm1::runFailed, &showFailureBox);
+    const QString limit(300, QLatin1Char('x'));
+    QSize boxSize, labelSize;
+    int lineHeight = 0;
+    QString text;
+    whenTheBoxAppears([&](QMessageBox* box) {
+        boxSize = box->size();
+        text = box->text();
+        for (const QLabel* label : box->findChildren<QLabel*>()) {  // the one that shows the message
+            if (label->isVisible() && QString(label->text()).remove(QChar(0x200B)) == text) {
+                labelSize = label->size();
+                lineHeight = QFontMetrics(label->font()).lineSpacing();
+            }
+        }
+    });
+    form_->CheckBox1->setChecked(true);
+    form_->Edit1->setText(limit);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(text, "'" + limit + "' is not a valid floating point value.");
+    const int screenWidth = form_->screen()->availableGeometry().width();
+    QVERIFY2(boxSize.width() <= screenWidth / 2 + 100, qPrintable(QStringLiteral("%1 of %2").arg(boxSize.width()).arg(screenWidth)));
+    QVERIFY2(labelSize.height() >= 3 * lineHeight, qPrintable(QStringLiteral("label %1 high").arg(labelSize.height())));
+}
+
+// Through the accessibility layer a screen reader reads: each limit box has a name that says what it
+// holds, and its label is linked to it; the window and the error box keep their roles.
+void WindowTest::aScreenReaderNamesTheLimitBoxes()
+{
+    const struct {
+        QLineEdit* edit;
+        QLabel* label;
+        const char* name;
+    } boxes[] = {
+        {form_->Edit1, form_->Label1, "Separation limit, arcseconds"},
+        {form_->Edit2, form_->Label2, "Primary magnitude limit"},
+        {form_->Edit3, form_->Label3, "Secondary magnitude limit"},
+    };
+    for (const auto& b : boxes) {
+        QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(b.edit);
+        QVERIFY(edit != nullptr);
+        QCOMPARE(edit->role(), QAccessible::EditableText);
+        QCOMPARE(edit->text(QAccessible::Name), QString::fromUtf8(b.name));
+        QCOMPARE(b.label->buddy(), b.edit);
+        bool labelled = false;
+        for (const auto& relation : edit->relations(QAccessible::Label))
+            labelled = labelled || relation.first->object() == b.label;
+        QVERIFY2(labelled, b.name);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(form_.get())->role(), QAccessible::Client);  // a top-level widget's
+    connect(form_.get(), &TForm1::runFailed, &showFailureBox);
+    QAccessible::Role boxRole = QAccessible::NoRole;
+    whenTheBoxAppears([&](QMessageBox* box) { boxRole = QAccessible::queryAccessibleInterface(box)->role(); });
+    form_->CheckBox1->setChecked(true);
+    form_->Edit1->setText(QStringLiteral("x"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(boxRole, QAccessible::AlertMessage);
 }
 
 void WindowTest::theErrorBoxIsModalCriticalWithOneButton()
@@ -733,7 +804,21 @@ void WindowTest::iconIsTheDesignedPicture()
     QCOMPARE(image.pixelColor(12, 12), QColor(255, 0, 0));    // the small red disc, lower right
     QCOMPARE(image.pixelColor(13, 3), QColor(Qt::black));
     QCOMPARE(image.pixelColor(3, 13), QColor(Qt::black));
-    QVERIFY(!applicationIcon().isNull());
+
+    // The same drawing at the larger sizes, each offered as a picture of its own.
+    const QIcon icon = applicationIcon();
+    QList<QSize> sizes;
+    for (const int size : iconSizes) {
+        sizes << QSize(size, size);
+        const QImage larger = iconImage(size);
+        QCOMPARE(larger.size(), QSize(size, size));
+        const int unit = size / 16;
+        QCOMPARE(larger.pixelColor(6 * unit + unit / 2, 6 * unit + unit / 2), QColor(255, 255, 0));
+        QCOMPARE(larger.pixelColor(12 * unit + unit / 2, 12 * unit + unit / 2), QColor(255, 0, 0));
+        QCOMPARE(larger.pixelColor(13 * unit, 3 * unit), QColor(Qt::black));
+        QCOMPARE(icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_RGB32), larger);
+    }
+    QCOMPARE(icon.availableSizes(), sizes);
 }
 
 QTEST_MAIN(WindowTest)
