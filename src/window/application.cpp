@@ -6,8 +6,6 @@
 #include "failure.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -57,22 +55,28 @@ namespace {
 
 // Makes the folder of `path` (the path itself when it is a folder) the current one, and returns the
 // catalogue's name there, or an empty name for a folder. Throws the file error that stops it.
-std::string enterFolderOf(const QString& path)
+std::string enterFolderOf(const std::string& path)
 {
-    const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
-        throw pairfold::Failure::file(errno, native.toStdString());
-    const QFileInfo info(path);
-    const QByteArray folder = QFile::encodeName(S_ISDIR(st.st_mode) ? info.absoluteFilePath() : info.absolutePath());
-    if (::chdir(folder.constData()) != 0)
-        throw pairfold::Failure::file(errno, native.toStdString());
-    return S_ISDIR(st.st_mode) ? std::string() : QFile::encodeName(info.fileName()).toStdString();
+    if (::stat(path.c_str(), &st) != 0)
+        throw pairfold::Failure::file(errno, path);
+    if (S_ISDIR(st.st_mode)) {
+        if (::chdir(path.c_str()) != 0)
+            throw pairfold::Failure::file(errno, path);
+        return {};
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return path;  // in the current folder
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (::chdir(folder.c_str()) != 0)
+        throw pairfold::Failure::file(errno, path);
+    return path.substr(slash + 1);
 }
 
 }  // namespace
 
-std::unique_ptr<TForm1> startPairfold(const QStringList& arguments)
+std::unique_ptr<TForm1> startPairfold(const std::vector<std::string>& paths)
 {
     // The title names the taskbar entry, the window class and every error box. No display name is
     // set: on X11 Qt would append it to the window's caption.
@@ -81,13 +85,13 @@ std::unique_ptr<TForm1> startPairfold(const QStringList& arguments)
     QApplication::setDesktopFileName(QStringLiteral("org.pairfold.Pairfold"));  // ties the window to its menu entry
 
     std::string catalogue;
-    if (!arguments.isEmpty()) {
+    if (!paths.empty()) {
         try {
-            catalogue = enterFolderOf(arguments.front());
+            catalogue = enterFolderOf(paths.front());
         } catch (const pairfold::Failure& failure) {
-            const QString text = QString::fromStdString(failure.file_name() + ": " + failure.display_text());
-            std::fprintf(stderr, "%s: %s\n", qPrintable(QApplication::applicationName()), qPrintable(text));
-            showFailureBox(text);
+            const std::string text = failure.file_name() + ": " + failure.display_text();
+            std::fprintf(stderr, "%s: %s\n", QApplication::applicationName().toUtf8().constData(), text.c_str());
+            showFailureBox(QString::fromStdString(text));
             return nullptr;
         }
     }

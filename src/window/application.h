@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class TForm1;
 
@@ -26,8 +28,9 @@ QIcon applicationIcon();
 // from the program file, the icon, the desktop entry, and the main window, shown, with its failures
 // going to the error box.
 //
-// `arguments` holds at most one path. A folder is where the runs work; a file is the catalogue they
-// read, and its folder (of the path as given, a link not followed) is where they work. Nothing is
-// read here. A path that is not there, or a folder that cannot be entered, is shown in the error box
-// (and on stderr) instead, and no window is made: the result is empty.
-std::unique_ptr<TForm1> startPairfold(const QStringList& arguments = {});
+// `paths` holds at most one path, its bytes as the file system takes them (not necessarily UTF-8). A
+// folder is where the runs work; a file is the catalogue they read, and its folder (of the path as
+// given, a link not followed) is where they work. Nothing is read here. A path that is not there, or
+// a folder that cannot be entered, is shown in the error box (bytes that are not UTF-8 shown as
+// U+FFFD) and on stderr (as they are) instead, and no window is made: the result is empty.
+std::unique_ptr<TForm1> startPairfold(const std::vector<std::string>& paths = {});

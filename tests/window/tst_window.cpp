@@ -26,6 +26,8 @@
 
 #include <csignal>
 #include <cstdio>
+
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,8 @@ private slots:
     void theProgramStartsOnAFolderOrACatalogue_data();
     void theProgramStartsOnAFolderOrACatalogue();
     void aPathThatIsNotThereIsShownAndNoWindowOpens();
+    void aPathIsTakenAsBytesNotAsUtf8();
+    void theProgramTakesItsPathFromArgvAsBytes();
     void aFolderThatCannotBeEnteredIsShownAndNoWindowOpens();
     void theProgramAnswersOnTheTerminal_data();
     void theProgramAnswersOnTheTerminal();
@@ -639,7 +643,7 @@ void WindowTest::theProgramStartsOnAFolderOrACatalogue()
     if (!link.isEmpty())
         QVERIFY(QFile::link(linkToFolder ? QFileInfo(catalogue).absolutePath() : QFileInfo(catalogue).absoluteFilePath(), link));
 
-    const std::unique_ptr<TForm1> program = startPairfold({argument});
+    const std::unique_ptr<TForm1> program = startPairfold({argument.toStdString()});
     QVERIFY(program != nullptr);
     // Nothing is read at start: the catalogue as it is when Start is pressed is the one converted.
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -658,9 +662,62 @@ void WindowTest::aPathThatIsNotThereIsShownAndNoWindowOpens()
     form_.reset();
     QString text;
     whenTheBoxAppears([&](QMessageBox* box) { text = box->text(); });
-    QVERIFY(startPairfold({QStringLiteral("nowhere/SAC_DSTARS.txt")}) == nullptr);
+    QVERIFY(startPairfold({"nowhere/SAC_DSTARS.txt"}) == nullptr);
     QCOMPARE(text, QStringLiteral("nowhere/SAC_DSTARS.txt: File not found."));
     QCOMPARE(QDir::currentPath(), folder_->path());
+}
+
+// A folder whose name is Latin-1 (é as the one byte 0xE9): the window works there; a box that shows
+// such a path shows U+FFFD for the byte.
+void WindowTest::aPathIsTakenAsBytesNotAsUtf8()
+{
+    form_.reset();
+    const std::string folder = "lat\xe9in";
+    QVERIFY(::mkdir(folder.c_str(), 0755) == 0);
+    const std::string catalogue = folder + "/SAC_DSTARS.txt";
+    const QByteArray bytes = header + record("5.1", "8.4", "12.5");
+    FILE* out = std::fopen(catalogue.c_str(), "wb");
+    QVERIFY(out != nullptr);
+    QCOMPARE(std::fwrite(bytes.data(), 1, std::size_t(bytes.size()), out), std::size_t(bytes.size()));
+    std::fclose(out);
+    const QString top = QDir::currentPath();
+    {
+        const std::unique_ptr<TForm1> program = startPairfold({folder});
+        QVERIFY(program != nullptr);
+        QSignalSpy failures(program.get(), &TForm1::runFailed);
+        QTest::mouseClick(program->Button1, Qt::LeftButton);
+        QCOMPARE(failures.count(), 0);
+    }
+    QVERIFY(QDir::setCurrent(top));
+    struct stat st {};
+    QVERIFY(::stat((folder + "/Pairfold.sup").c_str(), &st) == 0);
+
+    QString text;
+    whenTheBoxAppears([&](QMessageBox* box) { text = box->text(); });
+    QVERIFY(startPairfold({"lat\xe9in/none\xe9.txt"}) == nullptr);
+    QCOMPARE(text, QString::fromUtf8("lat\uFFFDin/none\uFFFD.txt: File not found."));
+}
+
+// The real program: its path argument reaches the file system byte for byte (the line on stderr
+// echoes it as it is) rather than through a decoding that loses the bytes that are not UTF-8.
+void WindowTest::theProgramTakesItsPathFromArgvAsBytes()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(environment);
+    // The box that follows the line waits for OK: the test reads the line and ends the program.
+    program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'lat\\351in/x')\""),
+                                               QStringLiteral(PAIRFOLD_PROGRAM)});
+    QVERIFY(program.waitForStarted(30000));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains('\n'), 10000);
+    program.kill();
+    program.waitForFinished(10000);
+    QCOMPARE(err.left(err.indexOf('\n') + 1), QByteArray("Pairfold: lat\xe9in/x: File not found.\n"));
 }
 
 // Root enters any folder: as root the test gives up root in a child, which does the work in-process
@@ -680,7 +737,7 @@ void WindowTest::aFolderThatCannotBeEnteredIsShownAndNoWindowOpens()
         [&] {
             QString text;
             whenTheBoxAppears([&](QMessageBox* box) { text = box->text(); });
-            const bool refused = startPairfold({locked}) == nullptr;
+            const bool refused = startPairfold({locked.toStdString()}) == nullptr;
             const bool stayed = QDir::currentPath() == folder_->path();
             if (refused && stayed && text == locked + QStringLiteral(": File access denied."))
                 return 0;
@@ -697,24 +754,40 @@ void WindowTest::aFolderThatCannotBeEnteredIsShownAndNoWindowOpens()
 // The real program, offscreen: main's own wiring of the options and the paths.
 void WindowTest::theProgramAnswersOnTheTerminal_data()
 {
+    QTest::addColumn<QString>("display");  // "offscreen", "none" or "unreachable" (an X display with no server)
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // what standard output starts with
-    QTest::addColumn<QString>("err");  // what standard error starts with
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Pairfold " PAIRFOLD_VERSION "\n" << "";
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: " << "";
-    QTest::newRow("two paths") << QStringList{"one", "two"} << 2 << "" << "Pairfold: one folder or catalogue at most\n";
+    QTest::addColumn<QString>("err");  // what standard error starts with; the whole of it for a display's line
+    const QString usage = QStringLiteral("Usage: Pairfold [options] [FOLDER | CATALOGUE]\n");
+    const QString noDisplay = QStringLiteral("Pairfold: no display to open the window on; pairfold-convert converts without one\n");
+    const QString unreachable = QStringLiteral("Pairfold: the display cannot be opened; pairfold-convert converts without one\n");
+    QTest::newRow("--version") << "offscreen" << QStringList{"--version"} << 0 << "Pairfold " PAIRFOLD_VERSION "\n" << "";
+    QTest::newRow("--help") << "offscreen" << QStringList{"--help"} << 0 << usage << "";
+    QTest::newRow("two paths") << "offscreen" << QStringList{"one", "two"} << 2 << "" << "Pairfold: one folder or catalogue at most\n";
+    QTest::newRow("an unknown option") << "offscreen" << QStringList{"--bogus"} << 2 << "" << "Pairfold: unknown option '--bogus'\n";
+    QTest::newRow("--version without a display") << "none" << QStringList{"--version"} << 0 << "Pairfold " PAIRFOLD_VERSION "\n" << "";
+    QTest::newRow("--help without a display") << "none" << QStringList{"-h"} << 0 << usage << "";
+    QTest::newRow("no display") << "none" << QStringList{} << 1 << "" << noDisplay;
+    QTest::newRow("no display, a path not there") << "none" << QStringList{"nowhere"} << 1 << "" << noDisplay;
+    QTest::newRow("a display that cannot be reached") << "unreachable" << QStringList{} << 1 << "" << unreachable;
 }
 
 void WindowTest::theProgramAnswersOnTheTerminal()
 {
+    QFETCH(QString, display);
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(variable));
+    if (display == QLatin1String("offscreen"))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else if (display == QLatin1String("unreachable"))
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));  // no X server there
     QTemporaryDir runtime;  // Qt warns on stderr without a runtime folder of the user's own
     QVERIFY(runtime.isValid());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -727,6 +800,8 @@ void WindowTest::theProgramAnswersOnTheTerminal()
     const QString stderrText = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
     QVERIFY2(err.isEmpty() ? stderrText.isEmpty() : stderrText.startsWith(err), qPrintable(stderrText));
+    if (display != QLatin1String("offscreen") && status == 1)
+        QCOMPARE(stderrText, err);  // that one line and nothing of Qt's
 }
 
 namespace {
