@@ -1,5 +1,6 @@
-// Writes the program's icon, as the program draws it, to a PNG file: export-icon FILE.
-// Used by the build so that the installed 16 x 16 icon is the very picture of the window.
+// Writes the program's icon, as the program draws it, to PNG files: export-icon FOLDER writes
+// FOLDER/pairfold-N.png for each size the window offers. Used by the build so that the installed
+// icons are the very pictures of the window.
 #include "application.h"
 
 #include <QGuiApplication>
@@ -10,8 +11,15 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: export-icon FILE.png\n");
+        std::fprintf(stderr, "usage: export-icon FOLDER\n");
         return 2;
     }
-    return iconImage().save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+    for (const int size : iconSizes) {
+        const QString file = QStringLiteral("%1/pairfold-%2.png").arg(QString::fromLocal8Bit(argv[1])).arg(size);
+        if (!iconImage(size).save(file, "PNG")) {
+            std::fprintf(stderr, "export-icon: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    return 0;
 }
