@@ -504,7 +504,9 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
     Threads threads(ring);
     if (!threads.start([&] { ring.read(reader); }))
         return convert_alone(input, filter, out);
-    for (int i = 0; i < workers && threads.start([&] { ring.convert(filter); }); ++i) {
+    for (int i = 0; i < workers; ++i) {
+        if (!threads.start([&] { ring.convert(filter); }))
+            break;
     }
     ring.write(writer, filter);
 }
