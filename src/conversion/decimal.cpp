@@ -1,6 +1,7 @@
 #include "decimal.h"
 
-#include <clocale>
+#include "system.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include <locale.h>  // newlocale, strtold_l (POSIX / glibc)
 
 namespace pairfold {
 
@@ -112,17 +112,11 @@ bool fast_value(const Scanned& s, long double& x)
     return true;
 }
 
-// General path: glibc's strtold_l rounds any decimal text correctly to extended. It is given a
-// normalised text (so "." and "1E" need no special handling on its side) and the "C" locale object,
-// never the process locale. Returns false when the value is beyond the extended range.
+// General path: the C library's reader (system.h) rounds any decimal text correctly to extended,
+// whatever the process locale. It is given a normalised text, so that "." and "1E" need no special
+// handling on its side. Returns false when the value is beyond the extended range.
 bool general_value(const Scanned& s, long double& x)
 {
-    static const locale_t c_locale = [] {
-        const locale_t made = newlocale(LC_ALL_MASK, "C", locale_t{});
-        if (made == locale_t{})
-            throw std::bad_alloc();  // the "C" locale is built in: only memory can be missing
-        return made;
-    }();
     std::string normal;
     normal.reserve(s.int_digits.size() + s.frac_digits.size() + 8);
     normal.append(s.int_digits.empty() ? std::string_view("0") : s.int_digits);
@@ -130,8 +124,7 @@ bool general_value(const Scanned& s, long double& x)
     normal.append(s.frac_digits);
     normal += s.exponent_negative ? "e-" : "e";
     normal += std::to_string(s.exponent);
-    x = strtold_l(normal.c_str(), nullptr, c_locale);
-    return !std::isinf(x);
+    return read_extended(normal, x);
 }
 
 DecimalStatus finish(const Scanned& s, long double x, double& value)

@@ -1,14 +1,11 @@
 #include "line_reader.h"
 
 #include "failure.h"
-#include "stop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <poll.h>
-#include <unistd.h>
 
 namespace pairfold {
 
@@ -27,30 +24,6 @@ std::size_t up_to_mark(const char* bytes, std::size_t n, bool& marked)
     return marked ? static_cast<std::size_t>(static_cast<const char*>(mark) - bytes) : n;
 }
 }  // namespace
-
-std::size_t read_some(const InputSource& input, char* into, std::size_t n)
-{
-    for (;;) {
-        stop_if_requested();
-        if (input.can_block) {
-            pollfd waits[] = {{input.fd, POLLIN, 0}, {input.wake, POLLIN, 0}};
-            if (::poll(waits, 2, -1) < 0) {  // a descriptor of -1 is left out
-                if (errno == EINTR)
-                    continue;  // a signal: perhaps the stop
-                throw Failure::file(errno);
-            }
-            if (waits[1].revents != 0)
-                throw Stopped();
-        }
-        const ssize_t got = ::read(input.fd, into, n);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno == EAGAIN && input.can_block)
-            continue;  // a non-blocking input with nothing to read after all: wait again
-        if (errno != EINTR)
-            throw Failure::file(errno);
-    }
-}
 
 LineReader::LineReader(InputSource input, std::size_t buffer_size)
     : input_(input), buffer_size_(std::max<std::size_t>(buffer_size, 1)), storage_(new char[buffer_size_]),

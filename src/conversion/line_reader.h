@@ -2,6 +2,7 @@
 #pragma once
 
 #include "layout.h"
+#include "system.h"
 
 #include <cstddef>
 #include <memory>
@@ -11,23 +12,6 @@ namespace pairfold {
 
 // Bytes moved through the kernel at a time, reading and writing alike.
 inline constexpr std::size_t io_buffer_size = std::size_t{64} * 1024;
-
-// Where a reader gets its bytes: a descriptor that it does not own. An input that can block (a pipe,
-// a terminal, a socket) is read only once poll says it has bytes or has ended, so that a reader
-// waiting for it wakes when the run must stop: when `wake` becomes readable (the pipeline's stop, or
-// a stop request, stop.h) or a signal interrupts the wait on this thread after a stop request. A
-// non-blocking one waits in poll as well.
-struct InputSource {
-    InputSource(int descriptor, bool blocks = false, int wake_on = -1) : fd(descriptor), can_block(blocks), wake(wake_on) {}
-
-    int fd;
-    bool can_block;
-    int wake;
-};
-
-// Reads at most `n` bytes into `into`; returns how many, 0 at the input's end. Throws the file error
-// of a failed read (a Failure without a file name), and Stopped at a stop request or at `wake`.
-std::size_t read_some(const InputSource& input, char* into, std::size_t n);
 
 // One catalogue line, as much of it as a record reads: its first 168 columns, a line shorter than
 // that padded with blanks. Columns after 168 are never read, so they are not kept; this holds memory
@@ -90,7 +74,7 @@ private:
     bool next_piece();
     void append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const;
 
-    InputSource input_{-1};  // -1: the bytes given are all there is
+    InputSource input_{no_handle};  // no handle: the bytes given are all there is
     std::size_t buffer_size_ = 0;
     std::unique_ptr<char[]> storage_;
     const char* buffer_ = nullptr;

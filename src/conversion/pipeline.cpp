@@ -20,9 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace pairfold {
 
@@ -176,8 +173,11 @@ private:
     // The end of the chunk's last whole line, or 0 when it holds none.
     static std::size_t end_of_lines(const Chunk& c)
     {
-        const void* feed = ::memrchr(c.input.get(), line_feed, c.size);
-        return feed == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(feed) - c.input.get()) + 1;
+        const char* const begin = c.input.get();
+        const char* end = begin + c.size;
+        while (end != begin && end[-1] != line_feed)
+            --end;
+        return static_cast<std::size_t>(end - begin);
     }
 
     InputSource input_;
@@ -284,8 +284,8 @@ private:
 // holds the lock only to move a chunk on, never while it reads, converts or writes.
 class Ring {
 public:
-    // `wake`, when not -1, is written at the stop, for a reader that waits in poll.
-    Ring(std::size_t slots, const PipelineShape& shape, int wake) : wake_(wake)
+    // `wake`, when not no_handle, is set at the stop, for a reader that waits for its input.
+    Ring(std::size_t slots, const PipelineShape& shape, NativeHandle wake) : wake_(wake)
     {
         for (std::size_t i = 0; i < slots; ++i)
             slots_.push_back(std::make_unique<Slot>(shape));
@@ -375,7 +375,7 @@ public:
         const std::lock_guard<std::mutex> hold(mutex_);
         stopping_ = true;
         changed_.notify_all();
-        if (wake_ >= 0)
+        if (wake_ != no_handle)
             wake_up(wake_);
     }
 
@@ -400,40 +400,13 @@ private:
     }
 
     std::vector<std::unique_ptr<Slot>> slots_;
-    int wake_;
+    NativeHandle wake_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t filled_ = 0;           // chunks the reader has filled so far
     std::size_t next_to_convert_ = 0;  // the next chunk a worker takes
     std::size_t end_ = unknown;        // the number of chunks, once the reader has seen the end
     bool stopping_ = false;
-};
-
-// The cores this process may run on (taskset limits them), at least one.
-int usable_cores()
-{
-    cpu_set_t cores;
-    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&cores));
-}
-
-// An eventfd that wakes a reader waiting for input, closed at the end; -1 when none is needed or
-// none could be made.
-class WakeEvent {
-public:
-    explicit WakeEvent(bool needed) : fd_(needed ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1) {}
-    WakeEvent(const WakeEvent&) = delete;
-    WakeEvent& operator=(const WakeEvent&) = delete;
-    ~WakeEvent()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 // Starts the reader and the workers, each computing in the run's floating-point state, and stops
@@ -490,9 +463,9 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
     // request, which may reach another thread than the reader's.
     const WakeEvent wake(input.can_block);
     if (input.can_block) {
-        if (wake.fd() < 0)
+        if (wake.handle() == no_handle)
             return convert_alone(input, filter, out);  // no reader thread that cannot be woken
-        input.wake = wake.fd();
+        input.wake = wake.handle();
     }
     const WakeOnStop wake_on_stop(input.wake);
     Ring ring(2 * static_cast<std::size_t>(workers) + 2, shape, input.wake);

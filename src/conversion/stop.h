@@ -3,6 +3,8 @@
 // "dbl.sup" keeps the whole lines it holds, and nothing is renamed.
 #pragma once
 
+#include "system.h"
+
 #include <exception>
 
 namespace pairfold {
@@ -26,20 +28,17 @@ inline void stop_if_requested()
         throw Stopped();
 }
 
-// While it lives, a stop request also writes to the eventfd `wake`, so that a reader waiting in poll
-// for an input that can block wakes up (the one made last counts).
+// While it lives, a stop request also sets the wake event `wake` (system.h), so that a reader
+// waiting for an input that can block wakes up (the one made last counts).
 class WakeOnStop {
 public:
-    explicit WakeOnStop(int wake) noexcept;
+    explicit WakeOnStop(NativeHandle wake) noexcept;
     ~WakeOnStop();
     WakeOnStop(const WakeOnStop&) = delete;
     WakeOnStop& operator=(const WakeOnStop&) = delete;
 
 private:
-    int before_;
+    NativeHandle before_;
 };
-
-// Makes the eventfd `wake` readable.
-void wake_up(int wake) noexcept;
 
 }  // namespace pairfold

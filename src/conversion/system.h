@@ -1,0 +1,64 @@
+// What the conversion needs of the operating system beyond standard C++, in one small interface with
+// an implementation for each system (system_posix.cpp, system_win32.cpp): the handle of an open file,
+// reading an input that may have to be waited for, an event that wakes such a wait, the cores this
+// process may run on, and the C library's correctly rounded decimal reader.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace pairfold {
+
+#ifdef _WIN32
+using NativeHandle = void*;  // a HANDLE
+inline const NativeHandle no_handle = reinterpret_cast<void*>(static_cast<long long>(-1));
+#else
+using NativeHandle = int;  // a file descriptor
+inline constexpr NativeHandle no_handle = -1;
+#endif
+
+// Where a reader gets its bytes: a handle that it does not own. An input that can block (a pipe, a
+// terminal, a socket) is read only once the system says it has bytes or has ended, so that a reader
+// waiting for it wakes when the run must stop: when `wake` is set (the pipeline's stop, or a stop
+// request, stop.h) or a signal interrupts the wait on this thread after a stop request. A
+// non-blocking one is waited for as well.
+struct InputSource {
+    InputSource(NativeHandle file, bool blocks = false, NativeHandle wake_on = no_handle)
+        : handle(file), can_block(blocks), wake(wake_on)
+    {
+    }
+
+    NativeHandle handle;
+    bool can_block;
+    NativeHandle wake;
+};
+
+// Reads at most `n` bytes into `into`; returns how many, 0 at the input's end. Throws the file error
+// of a failed read (a Failure without a file name), and Stopped at a stop request or at `wake`.
+std::size_t read_some(const InputSource& input, char* into, std::size_t n);
+
+// An event that wakes a reader waiting for input, released at the end; `handle()` is no_handle when
+// none was asked for or none could be made.
+class WakeEvent {
+public:
+    explicit WakeEvent(bool needed);
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+    ~WakeEvent();
+    NativeHandle handle() const { return handle_; }
+
+private:
+    NativeHandle handle_;
+};
+
+// Sets the event `wake` for good. Safe in a signal handler.
+void wake_up(NativeHandle wake) noexcept;
+
+// The cores this process may run on (an affinity mask limits them), at least one.
+int usable_cores();
+
+// Reads `normal`, a decimal text the caller has normalised, correctly rounded to the x87 extended
+// format, whatever the process locale. False when it is beyond the extended range.
+bool read_extended(const std::string& normal, long double& x);
+
+}  // namespace pairfold

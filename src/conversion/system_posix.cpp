@@ -1,0 +1,83 @@
+// The operating-system layer (system.h) on Linux and other POSIX systems.
+#include "system.h"
+
+#include "failure.h"
+#include "stop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include <locale.h>  // newlocale, strtold_l (POSIX / glibc)
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace pairfold {
+
+std::size_t read_some(const InputSource& input, char* into, std::size_t n)
+{
+    for (;;) {
+        stop_if_requested();
+        if (input.can_block) {
+            pollfd waits[] = {{input.handle, POLLIN, 0}, {input.wake, POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0) {  // a descriptor of -1 is left out
+                if (errno == EINTR)
+                    continue;  // a signal: perhaps the stop
+                throw Failure::file(errno);
+            }
+            if (waits[1].revents != 0)
+                throw Stopped();
+        }
+        const ssize_t got = ::read(input.handle, into, n);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno == EAGAIN && input.can_block)
+            continue;  // a non-blocking input with nothing to read after all: wait again
+        if (errno != EINTR)
+            throw Failure::file(errno);
+    }
+}
+
+WakeEvent::WakeEvent(bool needed) : handle_(needed ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : no_handle) {}
+
+WakeEvent::~WakeEvent()
+{
+    if (handle_ >= 0)
+        ::close(handle_);
+}
+
+void wake_up(NativeHandle wake) noexcept
+{
+    const int saved = errno;  // a signal handler leaves errno as it found it
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wake, &one, sizeof one);
+    errno = saved;
+}
+
+int usable_cores()
+{
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&cores));
+}
+
+// glibc's strtold_l rounds any decimal text correctly to extended, given the "C" locale object,
+// never the process locale.
+bool read_extended(const std::string& normal, long double& x)
+{
+    static const locale_t c_locale = [] {
+        const locale_t made = newlocale(LC_ALL_MASK, "C", locale_t{});
+        if (made == locale_t{})
+            throw std::bad_alloc();  // the "C" locale is built in: only memory can be missing
+        return made;
+    }();
+    x = strtold_l(normal.c_str(), nullptr, c_locale);
+    return !std::isinf(x);
+}
+
+}  // namespace pairfold
