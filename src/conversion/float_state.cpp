@@ -1,14 +1,15 @@
 #include "float_state.h"
 
-#include <fpu_control.h>  // _FPU_SETCW (glibc, x86)
-#include <xmmintrin.h>    // _mm_setcsr
+#include <cstdint>
+
+#include <xmmintrin.h>  // _mm_setcsr
 
 namespace pairfold {
 
 namespace {
 // x87 control word: exceptions masked (bits 0-5), precision control 11 = 64-bit significand
 // (bits 8-9), rounding control 00 = nearest (bits 10-11).
-constexpr fpu_control_t x87_run_state = 0x037F;
+constexpr std::uint16_t x87_run_state = 0x037F;
 // MXCSR: exceptions masked (bits 7-12), rounding 00 = nearest, flush-to-zero (bit 15) and
 // denormals-are-zero (bit 6) off, flags (bits 0-5) clear.
 constexpr unsigned sse_run_state = 0x1F80;
@@ -18,8 +19,8 @@ FloatStateGuard::FloatStateGuard() noexcept
 {
     std::fegetenv(&saved_);
     std::feclearexcept(FE_ALL_EXCEPT);
-    fpu_control_t x87 = x87_run_state;
-    _FPU_SETCW(x87);
+    const std::uint16_t x87 = x87_run_state;
+    __asm__ volatile("fldcw %0" : : "m"(x87));  // GCC and Clang on x86, on every system
     _mm_setcsr(sse_run_state);
 }
 
