@@ -1,4 +1,6 @@
-// The run's two files, and the rules that keep runs from spoiling each other's files.
+// The run's two files, and the rules that keep runs from spoiling each other's files. One interface,
+// with an implementation for each system: files_posix.cpp (these rules) and files_win32.cpp (the same
+// promises through Windows' share modes, as it says).
 //
 // Every file error names the file it concerns. Each file is read or written by one run at a time. Runs in one folder honour this with advisory
 // locks (flock, which ends with the process that holds it):
@@ -17,14 +19,14 @@
 
 #include "convert.h"
 #include "line_reader.h"
+#include "system.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace pairfold {
 
@@ -38,33 +40,33 @@ struct FileSeams {
 };
 inline FileSeams file_seams;
 
-// Owns one file descriptor and closes it.
-class Descriptor {
+// Owns one open file's handle and closes it.
+class FileHandle {
 public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
+    FileHandle() = default;
+    explicit FileHandle(NativeHandle handle) noexcept : handle_(handle) {}
+    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, no_handle)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { reset(); }
 
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    // Closes the descriptor held, if any, ignoring how the close went; then holds `fd`.
-    void reset(int fd = -1) noexcept;
-    // Closes the descriptor, throwing the file error of `name` when the close fails.
+    NativeHandle get() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return handle_ != no_handle; }
+    // Closes the handle held, if any, ignoring how the close went; then holds `handle`.
+    void reset(NativeHandle handle = no_handle) noexcept;
+    // Closes the handle, throwing the file error of `name` when the close fails.
     void close(const char* name);
 
 private:
-    int fd_ = -1;
+    NativeHandle handle_ = no_handle;
 };
 
-// The identity of a file whatever name it is reached by.
+// The identity of a file whatever name it is reached by: its device (volume) and its number there.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity& other) const { return device == other.device && file == other.file; }
 };
 
 // The catalogue, open for reading only. A folder of that name is refused as access denied; a regular
@@ -75,7 +77,8 @@ public:
     explicit InputFile(std::string name);
 
     const std::string& name() const { return name_; }
-    int fd() const { return fd_.get(); }
+    // Where the run reads it from.
+    InputSource source() const { return {file_.get(), can_block_}; }
     const FileIdentity& identity() const { return identity_; }
     // Its size in bytes, or -1 when it is not a regular file and the size is not known.
     long long size() const { return size_; }
@@ -86,14 +89,14 @@ public:
     void check_unchanged() const;
     // Whether the entry `name` itself, not followed if it is a link, is this file.
     bool is_named(const char* name) const;
-    void close() { fd_.close(name_.c_str()); }
+    void close() { file_.close(name_.c_str()); }
 
 private:
     std::string name_;
-    Descriptor fd_;
+    FileHandle file_;
     FileIdentity identity_;
     long long size_ = -1;
-    struct timespec modified_ {};
+    long long modified_ = 0;  // nanoseconds, in the system's own count
     bool can_block_ = false;
 };
 
@@ -140,11 +143,11 @@ private:
     std::unique_ptr<char[]> buffer_;
     const char* name_;
     std::size_t used_ = 0;
-    off_t written_ = 0;      // bytes in the file: whole lines
+    long long written_ = 0;  // bytes in the file: whole lines
     bool regular_ = false;   // a regular file, which a failed write cuts back
     bool broken_ = false;    // a write has failed
-    Descriptor lock_;  // a second descriptor of the written file; the lock lives as long as it does
-    Descriptor fd_;
+    FileHandle lock_;  // a second handle of the written file; the lock lives as long as it does
+    FileHandle file_;
 };
 
 }  // namespace pairfold

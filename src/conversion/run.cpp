@@ -55,7 +55,7 @@ std::string run_conversion(const RunInputs& in)
     OutputFile output(intermediate_name, input);
     if (file_seams.files_ready)
         file_seams.files_ready();
-    const InputSource source(input.fd(), input.can_block());
+    const InputSource source = input.source();
     try {
         if (input.size() >= 0 && input.size() < parallel_from) {
             LineReader reader(source);

@@ -1,3 +1,4 @@
+// The run's two files (files.h) on Linux and other POSIX systems: flock, O_NOFOLLOW, ftruncate.
 #include "files.h"
 
 #include "failure.h"
@@ -7,13 +8,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pairfold {
 
 namespace {
 
-FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+FileIdentity identity_of(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+long long nanoseconds_of(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 // The status of the open file `name`, or its file error.
 struct stat status_of(int fd, const char* name)
@@ -45,10 +52,6 @@ bool names(const char* name, const FileIdentity& identity)
     return ::lstat(name, &st) == 0 && identity_of(st) == identity;
 }
 
-bool same_time(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 // Another run may rename "dbl.sup" away between this run's open and its lock; each time that
 // happens the name is opened afresh.
@@ -56,39 +59,39 @@ constexpr int open_attempts = 5;
 
 }  // namespace
 
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
-    reset(std::exchange(other.fd_, -1));
+    reset(std::exchange(other.handle_, no_handle));
     return *this;
 }
 
-void Descriptor::reset(int fd) noexcept
+void FileHandle::reset(NativeHandle handle) noexcept
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
+    if (handle_ >= 0)
+        ::close(handle_);
+    handle_ = handle;
 }
 
-void Descriptor::close(const char* name)
+void FileHandle::close(const char* name)
 {
-    const int fd = std::exchange(fd_, -1);
+    const int fd = std::exchange(handle_, no_handle);
     if (fd >= 0 && ::close(fd) != 0)
         throw Failure::file(errno, name);
 }
 
-InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(::open(name_.c_str(), O_RDONLY | O_CLOEXEC))
+InputFile::InputFile(std::string name) : name_(std::move(name)), file_(::open(name_.c_str(), O_RDONLY | O_CLOEXEC))
 {
-    if (!fd_)
+    if (!file_)
         throw Failure::file(errno, name_);
-    const struct stat st = status_of(fd_.get(), name_.c_str());
+    const struct stat st = status_of(file_.get(), name_.c_str());
     if (S_ISDIR(st.st_mode))
         throw Failure::file(EISDIR, name_);
     identity_ = identity_of(st);
     can_block_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
     if (S_ISREG(st.st_mode)) {
         size_ = st.st_size;
-        modified_ = st.st_mtim;
-        try_lock(fd_.get(), LOCK_SH, name_.c_str());
+        modified_ = nanoseconds_of(st.st_mtim);
+        try_lock(file_.get(), LOCK_SH, name_.c_str());
     }
 }
 
@@ -98,8 +101,8 @@ void InputFile::check_unchanged() const
 {
     if (size_ < 0)
         return;
-    const struct stat st = status_of(fd_.get(), name_.c_str());
-    if (st.st_size != size_ || !same_time(st.st_mtim, modified_))
+    const struct stat st = status_of(file_.get(), name_.c_str());
+    if (st.st_size != size_ || nanoseconds_of(st.st_mtim) != modified_)
         throw Failure::changed(name_);
 }
 
@@ -115,29 +118,29 @@ void OutputFile::open(const InputFile& catalogue)
     if (names(name, catalogue.identity()))
         throw Failure::sharing_violation(name);
     // The lock's descriptor is taken first, so that a run short of descriptors creates nothing.
-    lock_.reset(::fcntl(catalogue.fd(), F_DUPFD_CLOEXEC, 0));
+    lock_.reset(::fcntl(catalogue.source().handle, F_DUPFD_CLOEXEC, 0));
     if (!lock_)
         throw Failure::file(errno, name);
 
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
-        fd_.reset(::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!fd_)
+        file_.reset(::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!file_)
             throw Failure::file(errno == ELOOP ? EACCES : errno, name);  // ELOOP: the name is a symbolic link
         if (file_seams.output_opened)
             file_seams.output_opened();
-        const struct stat st = status_of(fd_.get(), name);
+        const struct stat st = status_of(file_.get(), name);
         if (identity_of(st) == catalogue.identity())
             throw Failure::sharing_violation(name);  // a link made since the check above
         if (!S_ISREG(st.st_mode)) {
             lock_.reset();  // a device is shared with the whole machine: neither locked nor emptied
             return;
         }
-        if (try_lock(fd_.get(), LOCK_EX, name) && !names(name, identity_of(st)))
+        if (try_lock(file_.get(), LOCK_EX, name) && !names(name, identity_of(st)))
             continue;  // locked a file that another run has renamed away meanwhile
         // The spare descriptor becomes a second one of this file, so the lock outlives close().
-        if (::dup3(fd_.get(), lock_.get(), O_CLOEXEC) < 0)
+        if (::dup3(file_.get(), lock_.get(), O_CLOEXEC) < 0)
             throw Failure::file(errno, name);
-        if (::ftruncate(fd_.get(), 0) != 0)
+        if (::ftruncate(file_.get(), 0) != 0)
             throw Failure::file(errno, name);
         regular_ = true;
         return;
@@ -155,7 +158,7 @@ char* OutputFile::reserve(std::size_t n)
 void OutputFile::close()
 {
     flush();
-    fd_.close(name_);
+    file_.close(name_);
 }
 
 void OutputFile::write(const char* bytes, std::size_t n)
@@ -180,7 +183,7 @@ void OutputFile::write_out(const char* bytes, std::size_t n)
 {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t wrote = ::write(fd_.get(), bytes + done, n - done);
+        const ssize_t wrote = ::write(file_.get(), bytes + done, n - done);
         if (wrote >= 0) {
             done += static_cast<std::size_t>(wrote);
         } else if (errno != EINTR) {
@@ -189,7 +192,7 @@ void OutputFile::write_out(const char* bytes, std::size_t n)
             throw Failure::file(error, name_);
         }
     }
-    written_ += static_cast<off_t>(n);
+    written_ += static_cast<long long>(n);
 }
 
 // After a failed write of which `reached` bytes reached the file: the file ends after the last whole
@@ -202,8 +205,8 @@ void OutputFile::cut_back(const char* bytes, std::size_t reached) noexcept
         return;
     const void* feed = ::memrchr(bytes, '\n', reached);
     const off_t end = written_ + (feed == nullptr ? 0 : static_cast<const char*>(feed) - bytes + 1);
-    if (::ftruncate(fd_.get(), end) == 0)
-        ::lseek(fd_.get(), end, SEEK_SET);
+    if (::ftruncate(file_.get(), end) == 0)
+        ::lseek(file_.get(), end, SEEK_SET);
 }
 
 }  // namespace pairfold
