@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "run.h"
 #include "stop.h"
+#include "system.h"
 
 #include <cerrno>
 #include <csignal>

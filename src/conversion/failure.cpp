@@ -1,6 +1,7 @@
 #include "failure.h"
 
-#include <cerrno>
+#include "system.h"
+
 #include <new>
 #include <utility>
 
@@ -64,7 +65,7 @@ Failure Failure::file(int errnum, std::string file)
 
 Failure Failure::sharing_violation(std::string file)
 {
-    return Failure::file(EWOULDBLOCK, std::move(file));
+    return Failure::file(sharing_violation_error, std::move(file));
 }
 
 Failure Failure::changed(const std::string& file)
@@ -75,27 +76,6 @@ Failure Failure::changed(const std::string& file)
 std::string Failure::display_text() const
 {
     return with_full_stop(message_);
-}
-
-std::string file_error_text(int errnum)
-{
-    switch (errnum) {
-    case ENOENT:
-        return "File not found";
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        return "Invalid filename";
-    case EMFILE:
-    case ENFILE:
-        return "Too many open files";
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-        return "File access denied";
-    default:
-        return "I/O error " + std::to_string(errnum);
-    }
 }
 
 std::string with_full_stop(std::string text)

@@ -31,9 +31,10 @@ public:
     static Failure not_integer(std::string_view text, TextOrigin origin);
     static Failure overflow();
     static Failure invalid_operation();
-    // `file` is the file the error concerns, when the caller knows it.
+    // `errnum` is the system's error number (system.h); `file` the file the error concerns, when the
+    // caller knows it.
     static Failure file(int errnum, std::string file = {});
-    // Another run holds the file, or "dbl.sup" is the catalogue: Linux's number for a refused lock.
+    // Another run holds the file, or "dbl.sup" is the catalogue: the system's sharing violation.
     static Failure sharing_violation(std::string file = {});
     // Another program changed the catalogue `file` while the run read it. The message names it.
     static Failure changed(const std::string& file);
@@ -59,9 +60,6 @@ private:
     long line_ = 0;
     std::string file_;
 };
-
-// The text for a failed file operation, from its errno value.
-std::string file_error_text(int errnum);
 
 // The full-stop rule of the failure display, on UTF-8 text: a full stop is appended when the text is
 // not empty and its last character sorts after the full stop. Every byte of a multi-byte character

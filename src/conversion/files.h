@@ -150,4 +150,8 @@ private:
     FileHandle file_;
 };
 
+// Renames "dbl.sup" to the result's name `name` in one atomic step that replaces an earlier result,
+// throwing the file error (of "dbl.sup" when it is not there, else of `name`).
+void rename_result(const std::string& name);
+
 }  // namespace pairfold

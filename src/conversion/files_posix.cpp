@@ -2,8 +2,10 @@
 #include "files.h"
 
 #include "failure.h"
+#include "run.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -207,6 +209,12 @@ void OutputFile::cut_back(const char* bytes, std::size_t reached) noexcept
     const off_t end = written_ + (feed == nullptr ? 0 : static_cast<const char*>(feed) - bytes + 1);
     if (::ftruncate(file_.get(), end) == 0)
         ::lseek(file_.get(), end, SEEK_SET);
+}
+
+void rename_result(const std::string& name)
+{
+    if (std::rename(intermediate_name, name.c_str()) != 0)
+        throw Failure::file(errno, errno == ENOENT ? intermediate_name : name);
 }
 
 }  // namespace pairfold

@@ -9,8 +9,6 @@
 #include "pipeline.h"
 #include "stop.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 namespace pairfold {
@@ -51,7 +49,7 @@ std::string run_conversion(const RunInputs& in)
 
     InputFile input(in.catalogue);
     if (input.is_named(name.c_str()))
-        throw Failure::file(EACCES, name);  // the rename would replace the catalogue
+        throw Failure::file(access_denied_error, name);  // the rename would replace the catalogue
     OutputFile output(intermediate_name, input);
     if (file_seams.files_ready)
         file_seams.files_ready();
@@ -82,8 +80,7 @@ std::string run_conversion(const RunInputs& in)
         file_seams.output_closed();
     stop_if_requested();  // the last moment a stop keeps the earlier result
 
-    if (std::rename(intermediate_name, name.c_str()) != 0)
-        throw Failure::file(errno, errno == ENOENT ? intermediate_name : name);
+    rename_result(name);
     return name;
 }
 

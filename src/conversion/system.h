@@ -12,10 +12,18 @@ namespace pairfold {
 #ifdef _WIN32
 using NativeHandle = void*;  // a HANDLE
 inline const NativeHandle no_handle = reinterpret_cast<void*>(static_cast<long long>(-1));
+// The system's numbers for the file errors that the run makes itself.
+inline constexpr int access_denied_error = 5;       // ERROR_ACCESS_DENIED
+inline constexpr int sharing_violation_error = 32;  // ERROR_SHARING_VIOLATION
 #else
 using NativeHandle = int;  // a file descriptor
 inline constexpr NativeHandle no_handle = -1;
+inline constexpr int access_denied_error = 13;      // EACCES
+inline constexpr int sharing_violation_error = 11;  // EWOULDBLOCK: Linux's number for a refused lock
 #endif
+
+// The text for a failed file operation, from the system's error number (errno, or GetLastError).
+std::string file_error_text(int error);
 
 // Where a reader gets its bytes: a handle that it does not own. An input that can block (a pipe, a
 // terminal, a socket) is read only once the system says it has bytes or has ended, so that a reader

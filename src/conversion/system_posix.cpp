@@ -18,6 +18,8 @@
 
 namespace pairfold {
 
+static_assert(access_denied_error == EACCES && sharing_violation_error == EWOULDBLOCK, "the numbers system.h gives");
+
 std::size_t read_some(const InputSource& input, char* into, std::size_t n)
 {
     for (;;) {
@@ -56,6 +58,27 @@ void wake_up(NativeHandle wake) noexcept
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(wake, &one, sizeof one);
     errno = saved;
+}
+
+std::string file_error_text(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "File not found";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return "File access denied";
+    default:
+        return "I/O error " + std::to_string(error);
+    }
 }
 
 int usable_cores()

@@ -1,5 +1,6 @@
 // Failure texts: the file error wording and the full-stop rule of the failure display.
 #include "failure.h"
+#include "system.h"
 
 #include <gtest/gtest.h>
 
