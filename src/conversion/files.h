@@ -139,6 +139,7 @@ private:
     void open(const InputFile& catalogue);
     void write_out(const char* bytes, std::size_t n);
     void cut_back(const char* bytes, std::size_t reached) noexcept;
+    void cut_to(long long end) noexcept;
 
     std::unique_ptr<char[]> buffer_;
     const char* name_;

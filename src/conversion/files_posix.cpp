@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,12 +60,6 @@ constexpr int open_attempts = 5;
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
-{
-    reset(std::exchange(other.handle_, no_handle));
-    return *this;
-}
-
 void FileHandle::reset(NativeHandle handle) noexcept
 {
     if (handle_ >= 0)
@@ -108,11 +101,6 @@ void InputFile::check_unchanged() const
         throw Failure::changed(name_);
 }
 
-OutputFile::OutputFile(const char* name, const InputFile& catalogue) : buffer_(new char[capacity]), name_(name)
-{
-    open(catalogue);
-}
-
 void OutputFile::open(const InputFile& catalogue)
 {
     const char* const name = name_;
@@ -150,36 +138,6 @@ void OutputFile::open(const InputFile& catalogue)
     throw Failure::sharing_violation(name);
 }
 
-char* OutputFile::reserve(std::size_t n)
-{
-    if (capacity - used_ < n)
-        flush();
-    return buffer_.get() + used_;
-}
-
-void OutputFile::close()
-{
-    flush();
-    file_.close(name_);
-}
-
-void OutputFile::write(const char* bytes, std::size_t n)
-{
-    if (capacity - used_ >= n) {
-        std::memcpy(buffer_.get() + used_, bytes, n);
-        used_ += n;
-        return;
-    }
-    flush();
-    write_out(bytes, n);
-}
-
-void OutputFile::flush()
-{
-    if (!broken_)
-        write_out(buffer_.get(), std::exchange(used_, 0));
-}
-
 // Writes all `n` bytes (whole lines), or cuts the file back and throws the file error.
 void OutputFile::write_out(const char* bytes, std::size_t n)
 {
@@ -197,16 +155,9 @@ void OutputFile::write_out(const char* bytes, std::size_t n)
     written_ += static_cast<long long>(n);
 }
 
-// After a failed write of which `reached` bytes reached the file: the file ends after the last whole
-// line in it, and nothing more is written. A failed cut leaves the write's error the one reported.
-void OutputFile::cut_back(const char* bytes, std::size_t reached) noexcept
+// Ends the file at `end`, the offset with it; a failed cut is left unreported.
+void OutputFile::cut_to(long long end) noexcept
 {
-    broken_ = true;
-    used_ = 0;
-    if (!regular_)
-        return;
-    const void* feed = ::memrchr(bytes, '\n', reached);
-    const off_t end = written_ + (feed == nullptr ? 0 : static_cast<const char*>(feed) - bytes + 1);
     if (::ftruncate(file_.get(), end) == 0)
         ::lseek(file_.get(), end, SEEK_SET);
 }

@@ -1,0 +1,100 @@
+// The operating-system layer (system.h) on Windows.
+#include "system.h"
+
+#include "failure.h"
+#include "stop.h"
+
+#include <bitset>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include <windows.h>
+
+namespace pairfold {
+
+namespace {
+// How long a wait for a pipe looks again for a stop, in milliseconds.
+constexpr DWORD pipe_wait = 10;
+}  // namespace
+
+std::size_t read_some(const InputSource& input, char* into, std::size_t n)
+{
+    const DWORD asked = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    for (;;) {
+        stop_if_requested();
+        if (input.can_block) {
+            // A pipe is read once it holds bytes or has ended, so that a wait can see a stop.
+            DWORD waiting = 0;
+            if (::PeekNamedPipe(input.handle, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0) {
+                if (input.wake != no_handle && ::WaitForSingleObject(input.wake, pipe_wait) == WAIT_OBJECT_0)
+                    throw Stopped();
+                if (input.wake == no_handle)
+                    ::Sleep(pipe_wait);
+                continue;
+            }
+        }
+        DWORD got = 0;
+        if (::ReadFile(input.handle, into, asked, &got, nullptr))
+            return got;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+            return 0;  // the writing end is closed: the input's end
+        throw Failure::file(static_cast<int>(error));
+    }
+}
+
+WakeEvent::WakeEvent(bool needed) : handle_(no_handle)
+{
+    if (needed) {
+        HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (event != nullptr)
+            handle_ = event;
+    }
+}
+
+WakeEvent::~WakeEvent()
+{
+    if (handle_ != no_handle)
+        ::CloseHandle(handle_);
+}
+
+void wake_up(NativeHandle wake) noexcept { ::SetEvent(wake); }
+
+std::string file_error_text(int error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return "File not found";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return "Invalid filename";
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "Too many open files";
+    case ERROR_ACCESS_DENIED:
+        return "File access denied";
+    default:
+        return "I/O error " + std::to_string(error);
+    }
+}
+
+int usable_cores()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system))
+        return 1;
+    const auto count = static_cast<int>(std::bitset<sizeof(DWORD_PTR) * 8>(process).count());
+    return count > 0 ? count : 1;
+}
+
+// MinGW-w64's strtold (gdtoa) rounds a decimal text correctly to extended. It follows the C locale,
+// which the process keeps: nothing here calls setlocale.
+bool read_extended(const std::string& normal, long double& x)
+{
+    errno = 0;
+    x = std::strtold(normal.c_str(), nullptr);
+    return !std::isinf(x);
+}
+
+}  // namespace pairfold
