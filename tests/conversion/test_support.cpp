@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pairfold::test {
 
@@ -65,10 +64,14 @@ Line make_line(std::string_view text)
 
 ScratchDir::ScratchDir() : previous_(std::filesystem::current_path().string())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pairfold-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const auto folder = std::filesystem::temp_directory_path() / ("pairfold-test-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(folder))
+            path_ = folder.string();
+    }
+    if (path_.empty())
+        throw std::runtime_error("no scratch folder could be made");
     std::filesystem::current_path(path_);
 }
 
@@ -112,20 +115,6 @@ std::string first_lines(const std::string& text, int n)
     for (int i = 0; i < n; ++i)
         end = text.find('\n', end) + 1;
     return text.substr(0, end);
-}
-
-Outcome shell(const std::string& command)
-{
-    const int raw = std::system(("exec >cli.out 2>cli.err; " + command).c_str());
-    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("cli.out"), read_file("cli.err")};
-    std::remove("cli.out");
-    std::remove("cli.err");
-    return o;
-}
-
-std::string convert_program()
-{
-    return std::string("'") + PAIRFOLD_CONVERT + "'";
 }
 
 bool file_exists(const std::string& name)

@@ -1,0 +1,175 @@
+// The run's two files (files.h) on Windows. The rules of files.h are kept through the share modes:
+// the catalogue is opened so that others may read it but not write it, and "dbl.sup" so that others
+// may read it but neither write nor open it for writing, so that a second run in the folder is
+// refused with the sharing violation ("I/O error 32") before it touches anything, and "dbl.sup"
+// under another name of the catalogue is refused the same way. A "dbl.sup" that is a symbolic link
+// (a reparse point) is opened as the link itself and refused as access denied. Names are UTF-8 and
+// go to the system as UTF-16.
+#include "files.h"
+
+#include "failure.h"
+#include "run.h"
+
+#include <string>
+
+#include <windows.h>
+
+namespace pairfold {
+
+namespace {
+
+std::wstring wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+[[noreturn]] void fail(const std::string& name) { throw Failure::file(static_cast<int>(::GetLastError()), name); }
+
+struct Status {
+    FileIdentity identity;
+    long long size = 0;
+    long long modified = 0;  // in 100-nanosecond steps
+    bool link = false;       // a reparse point: a symbolic link or a junction
+    bool folder = false;
+};
+
+Status status_of(HANDLE file, const std::string& name)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info))
+        fail(name);
+    Status st;
+    st.identity = {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    st.size = static_cast<long long>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    st.modified = static_cast<long long>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                         info.ftLastWriteTime.dwLowDateTime);
+    st.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    st.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return st;
+}
+
+// Whether the entry `name` itself, a link not followed, is the file `identity`; false when there is
+// no such name.
+bool names(const std::string& name, const FileIdentity& identity)
+{
+    HANDLE entry = ::CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (entry == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool same = ::GetFileInformationByHandle(entry, &info) && info.dwVolumeSerialNumber == identity.device &&
+                      ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == identity.file;
+    ::CloseHandle(entry);
+    return same;
+}
+
+}  // namespace
+
+void FileHandle::reset(NativeHandle handle) noexcept
+{
+    if (handle_ != no_handle)
+        ::CloseHandle(handle_);
+    handle_ = handle;
+}
+
+void FileHandle::close(const char* name)
+{
+    const NativeHandle handle = std::exchange(handle_, no_handle);
+    if (handle != no_handle && !::CloseHandle(handle))
+        fail(name);
+}
+
+InputFile::InputFile(std::string name) : name_(std::move(name))
+{
+    // A folder cannot be opened this way: that is access denied, as the rules want.
+    file_.reset(::CreateFileW(wide(name_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_)
+        fail(name_);
+    const DWORD type = ::GetFileType(file_.get());
+    can_block_ = type == FILE_TYPE_PIPE;
+    if (type == FILE_TYPE_DISK) {
+        const Status st = status_of(file_.get(), name_);
+        if (st.folder)
+            throw Failure::file(access_denied_error, name_);
+        identity_ = st.identity;
+        size_ = st.size;
+        modified_ = st.modified;
+    }
+}
+
+bool InputFile::is_named(const char* name) const { return size_ >= 0 && names(name, identity_); }
+
+void InputFile::check_unchanged() const
+{
+    if (size_ < 0)
+        return;
+    const Status st = status_of(file_.get(), name_);
+    if (st.size != size_ || st.modified != modified_)
+        throw Failure::changed(name_);
+}
+
+void OutputFile::open(const InputFile& catalogue)
+{
+    const std::string name = name_;
+    // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
+    if (catalogue.size() >= 0 && names(name, catalogue.identity()))
+        throw Failure::sharing_violation(name);
+    // Opened as the entry itself, a link not followed; others may read it, nobody may write it.
+    file_.reset(::CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file_)
+        fail(name);
+    if (::GetFileType(file_.get()) != FILE_TYPE_DISK)
+        return;  // a device is shared with the whole machine: not emptied
+    const Status st = status_of(file_.get(), name);
+    if (st.link)
+        throw Failure::file(access_denied_error, name);
+    if (catalogue.size() >= 0 && st.identity == catalogue.identity())
+        throw Failure::sharing_violation(name);
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_.get()))
+        fail(name);
+    regular_ = true;
+}
+
+// Writes all `n` bytes (whole lines), or cuts the file back and throws the file error.
+void OutputFile::write_out(const char* bytes, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t left = n - done;
+        const DWORD asked = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!::WriteFile(file_.get(), bytes + done, asked, &wrote, nullptr)) {
+            const DWORD error = ::GetLastError();
+            cut_back(bytes, done);
+            throw Failure::file(static_cast<int>(error), name_);
+        }
+        done += wrote;
+    }
+    written_ += static_cast<long long>(n);
+}
+
+void OutputFile::cut_to(long long end) noexcept
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = end;
+    if (::SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN))
+        ::SetEndOfFile(file_.get());
+}
+
+void rename_result(const std::string& name)
+{
+    if (!::MoveFileExW(wide(intermediate_name).c_str(), wide(name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = ::GetLastError();
+        throw Failure::file(static_cast<int>(error), error == ERROR_FILE_NOT_FOUND ? std::string(intermediate_name) : name);
+    }
+}
+
+}  // namespace pairfold
