@@ -3,25 +3,22 @@
 //   pairfold-convert [OPTION]... [CATALOGUE]
 //
 // Exit 0 with the result's name on stdout; 1 with one line on stderr when the run fails; 2 on bad usage.
-// SIGINT, SIGTERM and SIGHUP stop the run at its next buffer ("dbl.sup" keeps whole lines, nothing is
-// renamed) and then end the program by that same signal, as shells expect, printing nothing. One
-// that comes once the result is in place no longer stops anything.
+// A stop (SIGINT, SIGTERM or SIGHUP; Ctrl+C on Windows) stops the run at its next buffer ("dbl.sup"
+// keeps whole lines, nothing is renamed), and the program then ends as that stop would have ended
+// it, printing nothing (console.h). One that comes once the result is in place stops nothing.
 
+#include "console.h"
 #include "failure.h"
 #include "run.h"
 #include "stop.h"
 #include "system.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include <getopt.h>
-#include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,8 +43,8 @@ constexpr const char* help =
 int bad_usage(const std::string& why)
 {
     if (!why.empty())
-        std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-    std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usage, program);
+        write_error(std::string(program) + ": " + why + "\n");
+    write_error(std::string(usage) + "Try '" + program + " --help' for more information.\n");
     return 2;
 }
 
@@ -62,7 +59,7 @@ int report(const std::exception& failure, const std::string& catalogue)
             line += f->file_name() + ": ";
     }
     line += pairfold::display_text_of(failure) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    write_error(line);
     return 1;
 }
 
@@ -70,62 +67,17 @@ int report(const std::exception& failure, const std::string& catalogue)
 int finish(int status)
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int error = errno;
-        std::fprintf(stderr, "%s: standard output: %s.\n", program, pairfold::file_error_text(error).c_str());
+        write_error(std::string(program) + ": standard output: " + pairfold::file_error_text(output_error()) + ".\n");
         return 1;
     }
     return status;
 }
 
-volatile std::sig_atomic_t stop_signal = 0;
-
-extern "C" void on_stop_signal(int signal)
-{
-    stop_signal = signal;
-    pairfold::request_stop();
-}
-
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Lets the stop signals stop the run. A signal ignored when the program started (nohup, a
-// background job) stays ignored.
-void catch_stop_signals()
-{
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : stop_signals)
-        sigaddset(&action.sa_mask, signal);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : stop_signals) {
-        struct sigaction before {};
-        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
-            ::sigaction(signal, &action, nullptr);
-    }
-}
-
-// Ends the program by the signal that stopped it, its default action restored.
-[[noreturn]] void end_by(int signal)
-{
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-    sigset_t just_it;
-    sigemptyset(&just_it);
-    sigaddset(&just_it, signal);
-    ::sigprocmask(SIG_UNBLOCK, &just_it, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);  // not reached: the default action of each stop signal ends the process
-}
-
 }  // namespace
 
-int main(int argc, char** argv)
+int convert_main(int argc, char** argv)
 {
-    // Past a file-size limit a write then fails with EFBIG, reported as any failed write, rather than
-    // killing the program with half a line written.
-    std::signal(SIGXFSZ, SIG_IGN);
+    prepare_console();
 
     enum { sort = 1, sep, m1, m2, show_help, show_version };
     static const option options[] = {
@@ -175,8 +127,8 @@ int main(int argc, char** argv)
 
     // The folder first, before anything else is read or written.
     for (const char* directory : directories) {
-        if (::chdir(directory) != 0)
-            return report(pairfold::Failure::file(errno, directory), inputs.catalogue);
+        if (const int error = change_directory(directory); error != 0)
+            return report(pairfold::Failure::file(error, directory), inputs.catalogue);
     }
     try {
         catch_stop_signals();
@@ -186,10 +138,10 @@ int main(int argc, char** argv)
         std::printf("%s\n", name.c_str());
         return finish(0);
     } catch (const pairfold::Stopped&) {
-        end_by(stop_signal);
+        end_by_stop();
     } catch (const std::exception& failure) {
-        if (stop_signal != 0)
-            end_by(stop_signal);
+        if (stop_was_asked())
+            end_by_stop();
         return report(failure, inputs.catalogue);
     }
 }

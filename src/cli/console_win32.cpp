@@ -1,0 +1,91 @@
+// The command line's system layer (console.h) on Windows: arguments taken in UTF-16, standard output
+// and error in binary (the bytes are the Linux build's), a message on a console written so that it
+// reads right there, and Ctrl+C, Ctrl+Break or a closed console stopping the run.
+#include "console.h"
+
+#include "stop.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+std::string utf8_of(const wchar_t* text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1)
+        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& utf8)
+{
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::atomic<bool> stop_asked{false};
+
+BOOL WINAPI on_console_event(DWORD)
+{
+    stop_asked.store(true);
+    pairfold::request_stop();
+    return TRUE;  // the run stops at its next buffer; the program then ends as Ctrl+C would
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(utf8_of(argv[i]));
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return convert_main(argc, pointers.data());
+}
+
+void prepare_console()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void write_error(const std::string& text)
+{
+    HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (err != INVALID_HANDLE_VALUE && ::GetConsoleMode(err, &mode)) {
+        const std::wstring shown = wide(text);
+        DWORD written = 0;
+        ::WriteConsoleW(err, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+int output_error() { return static_cast<int>(_doserrno); }
+
+int change_directory(const char* folder)
+{
+    return ::SetCurrentDirectoryW(wide(folder).c_str()) ? 0 : static_cast<int>(::GetLastError());
+}
+
+void catch_stop_signals() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+bool stop_was_asked() { return stop_asked.load(); }
+
+void end_by_stop() { ::ExitProcess(STATUS_CONTROL_C_EXIT); }
