@@ -3,11 +3,12 @@
 #   make check     build, then run every test (the window's tests headless)
 #   make headless  build, then drive the window under Xvfb and leave screenshots
 #   make package   build the Debian package hardened in build-package, and check it with lintian
+#   make windows   cross-build for Windows in build-windows, run its tests under Wine, make the zip
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run check headless package clean
+.PHONY: all setup configure build run check headless package windows clean
 
 all: build
 
@@ -34,5 +35,13 @@ package: setup
 	tools/setup-debian --package
 	tools/make-package
 
+windows:
+	tools/setup-debian --windows
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPAIRFOLD_WINDOW=OFF \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build build-windows -j $(JOBS)
+	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
+	tools/make-windows-zip build-windows
+
 clean:
-	rm -rf $(BUILD) build-package
+	rm -rf $(BUILD) build-package build-windows
