@@ -24,11 +24,6 @@ char* OutputFile::reserve(std::size_t n)
     return buffer_.get() + used_;
 }
 
-void OutputFile::close()
-{
-    flush();
-    file_.close(name_);
-}
 
 void OutputFile::write(const char* bytes, std::size_t n)
 {

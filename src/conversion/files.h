@@ -131,9 +131,14 @@ public:
     // Writes out what the buffer holds, throwing the file error of a failed write; does nothing once
     // a write has failed.
     void flush();
-    // Writes out what the buffer holds and closes the file, throwing the file error of either step.
-    // The lock stays held.
+    // Writes out what the buffer holds and ends the writing, throwing the file error of either step.
+    // On POSIX systems the file is closed and its lock stays held; on Windows the handle stays open
+    // for publish(), which renames through it.
     void close();
+    // Renames "dbl.sup" to the result's name `name` in one atomic step that replaces an earlier
+    // result, with no moment when another run could take "dbl.sup" in between, and lets the file go;
+    // throws the file error (of "dbl.sup" when it is not there, else of `name`).
+    void publish(const std::string& name);
 
 private:
     void open(const InputFile& catalogue);
@@ -150,9 +155,5 @@ private:
     FileHandle lock_;  // a second handle of the written file; the lock lives as long as it does
     FileHandle file_;
 };
-
-// Renames "dbl.sup" to the result's name `name` in one atomic step that replaces an earlier result,
-// throwing the file error (of "dbl.sup" when it is not there, else of `name`).
-void rename_result(const std::string& name);
 
 }  // namespace pairfold

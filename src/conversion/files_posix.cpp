@@ -162,7 +162,14 @@ void OutputFile::cut_to(long long end) noexcept
         ::lseek(file_.get(), end, SEEK_SET);
 }
 
-void rename_result(const std::string& name)
+void OutputFile::close()
+{
+    flush();
+    file_.close(name_);
+}
+
+// The lock, held by the second descriptor, lasts through the rename.
+void OutputFile::publish(const std::string& name)
 {
     if (std::rename(intermediate_name, name.c_str()) != 0)
         throw Failure::file(errno, errno == ENOENT ? intermediate_name : name);

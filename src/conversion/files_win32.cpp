@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "run.h"
 
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -121,7 +122,7 @@ void OutputFile::open(const InputFile& catalogue)
     if (catalogue.size() >= 0 && names(name, catalogue.identity()))
         throw Failure::sharing_violation(name);
     // Opened as the entry itself, a link not followed; others may read it, nobody may write it.
-    file_.reset(::CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    file_.reset(::CreateFileW(wide(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file_)
         fail(name);
@@ -164,12 +165,27 @@ void OutputFile::cut_to(long long end) noexcept
         ::SetEndOfFile(file_.get());
 }
 
-void rename_result(const std::string& name)
+void OutputFile::close() { flush(); }
+
+// The rename goes through the handle that has written the file, while it is still open and no other
+// program can open "dbl.sup" for writing; the handle is let go after it.
+void OutputFile::publish(const std::string& name)
 {
-    if (!::MoveFileExW(wide(intermediate_name).c_str(), wide(name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = ::GetLastError();
-        throw Failure::file(static_cast<int>(error), error == ERROR_FILE_NOT_FOUND ? std::string(intermediate_name) : name);
-    }
+    std::wstring target(MAX_PATH, L'\0');
+    const DWORD n = ::GetFullPathNameW(wide(name).c_str(), MAX_PATH, target.data(), nullptr);
+    if (n == 0 || n >= MAX_PATH)
+        fail(name);
+    target.resize(n);
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
+    std::string storage(size, '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
+    if (!::SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(size)))
+        fail(name);
+    file_.close(name.c_str());
 }
 
 }  // namespace pairfold

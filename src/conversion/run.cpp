@@ -80,7 +80,7 @@ std::string run_conversion(const RunInputs& in)
         file_seams.output_closed();
     stop_if_requested();  // the last moment a stop keeps the earlier result
 
-    rename_result(name);
+    output.publish(name);
     return name;
 }
 
