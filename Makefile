@@ -35,10 +35,12 @@ package: setup
 	tools/setup-debian --package
 	tools/make-package
 
-windows:
+# The icon is drawn by the Linux build (Qt) and made into the .exe's icon.
+windows: configure
+	cmake --build $(BUILD) --target pairfold-icon
 	tools/setup-debian --windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPAIRFOLD_WINDOW=OFF \
-	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	  -DCMAKE_BUILD_TYPE=Release -DPAIRFOLD_ICONS=$(CURDIR)/$(BUILD)/src/app/icons $(CMAKE_ARGS)
 	cmake --build build-windows -j $(JOBS)
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
 	tools/make-windows-zip build-windows

@@ -254,8 +254,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = L"TForm1";
+    // The 16 x 16 picture in the title bar; the larger drawings for the task switcher and Explorer.
     windowClass.hIcon = ::LoadIconW(instance, L"MAINICON");
-    windowClass.hIconSm = windowClass.hIcon;
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     ::RegisterClassExW(&windowClass);
 
     // A fixed border, the system menu and the minimise and maximise buttons; maximised, the controls
