@@ -1,9 +1,5 @@
-// Pairfold on Windows: the one window, native Win32, over the same conversion as the Qt window on
-// Linux. The form's class is "TForm1", its controls Button1 (Start), Edit1 to Edit3 (the limits),
-// CheckBox1 (Sort) and Label1 to Label3. Start runs the conversion on the window's thread, in the
-// current folder, and shows a failure in an error box captioned with the application title.
-//
-//   Pairfold.exe [FOLDER | CATALOGUE]
+#include "Unit1.h"
+
 #include "failure.h"
 #include "run.h"
 
@@ -28,10 +24,7 @@ constexpr int outerTop = 167;
 // Escape into IDCANCEL, which the window ignores.
 enum : int { idStart = 100, idSeparation, idPrimary, idSecondary, idSort, idLabel1, idLabel2, idLabel3 };
 
-struct Form {
-    HWND window = nullptr;
-    HWND Button1 = nullptr, Edit1 = nullptr, Edit2 = nullptr, Edit3 = nullptr, CheckBox1 = nullptr;
-    HWND Label1 = nullptr, Label2 = nullptr, Label3 = nullptr;
+struct Form : TForm1 {
     HFONT font = nullptr;
     double scale = 1.0;
     std::wstring title;
@@ -78,10 +71,16 @@ std::wstring applicationTitle()
     return name.substr(0, 255);
 }
 
+}  // namespace
+
 void showFailure(const std::string& text)
 {
+    if (form.title.empty())
+        form.title = applicationTitle();
     ::MessageBoxW(form.window, wide(text).c_str(), form.title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
+
+namespace {
 
 int scaled(int designed) { return static_cast<int>(std::lround(designed * form.scale)); }
 
@@ -207,6 +206,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l)
     }
 }
 
+}  // namespace
+
 // Makes the folder of `path` (the path itself when it is a folder) the current one, and returns the
 // catalogue's name there, or an empty name for a folder. A path that cannot be used shows its file
 // error and gives false.
@@ -232,33 +233,25 @@ bool enterFolderOf(const std::wstring& path, std::string& catalogue)
     return false;
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+const TForm1& createForm1(HINSTANCE instance, const std::string& catalogue)
 {
     form.title = applicationTitle();
-    int argc = 0;
-    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (argc > 2) {
-        showFailure("One folder or catalogue at most.");
-        return 2;
-    }
-    if (argc == 2 && !enterFolderOf(argv[1], form.catalogue))
-        return 1;
-    ::LocalFree(argv);
-
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = L"TForm1";
-    // The 16 x 16 picture in the title bar; the larger drawings for the task switcher and Explorer.
-    windowClass.hIcon = ::LoadIconW(instance, L"MAINICON");
-    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    ::RegisterClassExW(&windowClass);
+    form.catalogue = catalogue;
+    static const bool registered = [instance] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = windowProc;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = L"TForm1";
+        // The 16 x 16 picture in the title bar; the larger drawings for the task switcher and Explorer.
+        windowClass.hIcon = ::LoadIconW(instance, L"MAINICON");
+        windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                              ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+        return ::RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
 
     // A fixed border, the system menu and the minimise and maximise buttons; maximised, the controls
     // stay at their places at the top left. The outer corner, frame included, at 201, 167.
@@ -270,9 +263,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     ::AdjustWindowRectEx(&outer, style, FALSE, WS_EX_CONTROLPARENT);
     ::SetWindowPos(form.window, nullptr, outerLeft, outerTop, outer.right - outer.left, outer.bottom - outer.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    ::ShowWindow(form.window, show);
-    ::SetFocus(form.Button1);
+    return form;
+}
 
+int runMessageLoop()
+{
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!::IsDialogMessageW(form.window, &message)) {
@@ -282,3 +277,4 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     }
     return 0;
 }
+
