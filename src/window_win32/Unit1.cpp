@@ -24,11 +24,10 @@ constexpr int outerTop = 167;
 // Escape into IDCANCEL, which the window ignores.
 enum : int { idStart = 100, idSeparation, idPrimary, idSecondary, idSort, idLabel1, idLabel2, idLabel3 };
 
+// The window's handles and texts (Unit1.h), and what only this file needs beside them.
 struct Form : TForm1 {
     HFONT font = nullptr;
     double scale = 1.0;
-    std::wstring title;
-    std::string catalogue = pairfold::catalogue_name;
     WNDPROC buttonProc = nullptr;
     WNDPROC checkBoxProc = nullptr;
 };
