@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace pairfold {
 namespace {
@@ -34,15 +36,14 @@ std::vector<ReadLine> read_all(std::string_view bytes, std::size_t buffer_size =
 {
     ScratchDir dir;
     write_file("input", bytes);
-    const int fd = ::open("input", O_RDONLY);
-    EXPECT_GE(fd, 0);
+    const NativeHandle fd = test::open_for_reading("input");
     LineReader reader(fd, buffer_size);
     std::vector<ReadLine> lines;
     Line line;
     while (reader.read_line(line))
         lines.push_back(taken(line));
     EXPECT_TRUE(line.blank) << "the input's end leaves the line blank";
-    ::close(fd);
+    test::close_handle(fd);
     return lines;
 }
 
@@ -163,6 +164,7 @@ TEST(LineReader, ReadsAcrossItsBufferEdges)
     EXPECT_EQ(read_all(marked).size(), 1U) << "byte 26 as the first byte of a buffer still ends the input";
 }
 
+#ifndef _WIN32  // a folder opened for reading, which only POSIX systems allow
 TEST(LineReader, AFailedReadIsAFileFailure)
 {
     const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
@@ -177,6 +179,7 @@ TEST(LineReader, AFailedReadIsAFileFailure)
     }
     ::close(fd);
 }
+#endif
 
 }  // namespace
 }  // namespace pairfold

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 namespace pairfold {
 namespace {
@@ -39,20 +39,13 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
     return os << o.bytes.size() << " bytes, failure \"" << o.failure << "\" at line " << o.line;
 }
 
-// A descriptor reading `bytes` from memory.
-int memory_file(const std::string& bytes)
-{
-    const int fd = ::memfd_create("catalogue", MFD_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
-}
+// A file reading `bytes`.
+NativeHandle memory_file(const std::string& bytes) { return handle_of_bytes(bytes); }
 
 template <typename Convert>
 Outcome outcome_of(const std::string& catalogue, Convert&& convert)
 {
-    const int fd = memory_file(catalogue);
+    const NativeHandle fd = memory_file(catalogue);
     MemoryOutput out;
     Outcome o;
     try {
@@ -61,14 +54,14 @@ Outcome outcome_of(const std::string& catalogue, Convert&& convert)
         o.failure = f.message();
         o.line = f.line();
     }
-    ::close(fd);
+    close_handle(fd);
     o.bytes = out.bytes;
     return o;
 }
 
 Outcome sequential(const std::string& catalogue, const Filter& filter)
 {
-    return outcome_of(catalogue, [&](int fd, Output& out) {
+    return outcome_of(catalogue, [&](NativeHandle fd, Output& out) {
         LineReader reader(fd, 7);  // small reads: the reference's own buffer edges fall elsewhere
         convert_catalogue(reader, filter, out);
     });
@@ -76,7 +69,7 @@ Outcome sequential(const std::string& catalogue, const Filter& filter)
 
 Outcome parallel(const std::string& catalogue, const Filter& filter, const PipelineShape& shape)
 {
-    return outcome_of(catalogue, [&](int fd, Output& out) { convert_in_parallel(fd, filter, out, shape); });
+    return outcome_of(catalogue, [&](NativeHandle fd, Output& out) { convert_in_parallel(fd, filter, out, shape); });
 }
 
 std::string line_with(const char* primary, const char* name = "ABC 12")
@@ -224,10 +217,10 @@ TEST(Pipeline, AWorkerTakesOnlyFilledChunks)
     const Outcome expected = sequential(catalogue, Filter{});
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int fd = memory_file(catalogue);
+        const NativeHandle fd = memory_file(catalogue);
         SlowOutput out;
         convert_in_parallel(fd, Filter{}, out, PipelineShape{400, 400, 1});
-        ::close(fd);
+        close_handle(fd);
         EXPECT_EQ(out.kept.bytes, expected.bytes);
     }
 }
@@ -242,9 +235,7 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
         catalogue += line_with(i % 5 == 2 ? "" : "6.5", ("T " + std::to_string(i)).c_str()) + "\n";
     const std::string failing = catalogue + line_with("vAR") + "\n" + line_with("7") + "\n";
     const PipelineShape shape{2000, 2000, 3};
-    cpu_set_t cores;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
-    const int last = std::min(shape.threads, CPU_COUNT(&cores));  // the pipeline's workers, numbered from 1
+    const int last = std::min(shape.threads, usable_cores());  // the pipeline's workers, numbered from 1
     const struct {
         const char* why;
         int refused;  // this thread and every later one
@@ -271,6 +262,7 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
     }
 }
 
+#ifndef _WIN32  // POSIX pipes, and a folder opened for reading, which only POSIX systems allow
 // A pipe whose producer sends a few lines at a time, one of them cut across two writes, blocking or
 // not (a descriptor handed to the library may be non-blocking; it waits in poll rather than fail
 // with EAGAIN): the bytes of the same catalogue read at once.
@@ -321,6 +313,8 @@ TEST(Pipeline, AFailedReadIsReportedInItsPlace)
     }
     ::close(fd);
 }
+
+#endif
 
 // The real catalogue through both, with the chunk edges of a real run and of small chunks.
 TEST(Pipeline, GivesTheSequentialOutcomeOnTheRealCatalogue)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "line_reader.h"
+#include "system.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,13 @@ Line make_line(std::string_view text);
 
 // Gtest assertion: two texts are byte-identical; on failure names the first differing column.
 ::testing::AssertionResult same_text(std::string_view expected, std::string_view actual);
+
+// Files opened for the tests, by the system's own means (test_files_posix.cpp, test_files_win32.cpp):
+// a file read from its name, and one that holds `bytes` (in memory, or a temporary file gone at the
+// close).
+NativeHandle open_for_reading(const std::string& name);
+NativeHandle handle_of_bytes(const std::string& bytes);
+void close_handle(NativeHandle handle);
 
 // A fresh temporary folder that is the current directory for the object's life.
 class ScratchDir {
