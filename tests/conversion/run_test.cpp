@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace pairfold {
 namespace {
@@ -191,6 +190,7 @@ TEST(Run, ACatalogueThatCannotBeOpenedCreatesNoIntermediateFile)
         EXPECT_EQ(failure_of(RunInputs{}).message, "File access denied");
         EXPECT_FALSE(file_exists(intermediate_name));
     }
+#ifndef _WIN32  // symbolic links, as POSIX systems make them
     {
         ScratchDir dir;
         fs::create_symlink("nowhere/SAC_DSTARS.txt", catalogue_name);
@@ -202,6 +202,7 @@ TEST(Run, ACatalogueThatCannotBeOpenedCreatesNoIntermediateFile)
         fs::create_symlink("plain/SAC_DSTARS.txt", catalogue_name);  // a path through a file
         EXPECT_EQ(failure_of(RunInputs{}).message, "Invalid filename");
     }
+#endif
 }
 
 TEST(Run, IntermediateFileFaults)
@@ -212,6 +213,7 @@ TEST(Run, IntermediateFileFaults)
         fs::create_directory(intermediate_name);
         EXPECT_EQ(failure_of(RunInputs{}).message, "File access denied");
     }
+#ifndef _WIN32
     {
         ScratchDir dir;
         write_file(catalogue_name, catalogue({pair("A", "1", "5", "6")}));
@@ -219,6 +221,7 @@ TEST(Run, IntermediateFileFaults)
         EXPECT_EQ(failure_of(RunInputs{}).message, "File access denied");
         EXPECT_FALSE(file_exists("Pairfold.sup"));
     }
+#endif
 }
 
 TEST(Run, AFailedRenameIsReportedAndTheResultStaysInTheIntermediateFile)
