@@ -18,6 +18,8 @@ constexpr unsigned sse_run_state = 0x1F80;
 FloatStateGuard::FloatStateGuard() noexcept
 {
     std::fegetenv(&saved_);
+    __asm__ volatile("fnstcw %0" : "=m"(saved_x87_));
+    saved_sse_ = _mm_getcsr();
     std::feclearexcept(FE_ALL_EXCEPT);
     const std::uint16_t x87 = x87_run_state;
     __asm__ volatile("fldcw %0" : : "m"(x87));  // GCC and Clang on x86, on every system
@@ -27,6 +29,8 @@ FloatStateGuard::FloatStateGuard() noexcept
 FloatStateGuard::~FloatStateGuard()
 {
     std::fesetenv(&saved_);
+    __asm__ volatile("fldcw %0" : : "m"(saved_x87_));
+    _mm_setcsr(saved_sse_);
 }
 
 }  // namespace pairfold

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cfenv>
+#include <cstdint>
 
 namespace pairfold {
 
@@ -19,7 +20,9 @@ public:
     FloatStateGuard& operator=(const FloatStateGuard&) = delete;
 
 private:
-    std::fenv_t saved_;
+    std::fenv_t saved_;           // the exception flags and the rest of the environment
+    std::uint16_t saved_x87_;     // the control words themselves, given back explicitly: not every
+    unsigned saved_sse_;          // C library's fesetenv restores them (MinGW-w64's does not)
 };
 
 }  // namespace pairfold
