@@ -4,6 +4,7 @@
 #include "console.h"
 
 #include "stop.h"
+#include "utf16.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,23 +17,6 @@
 #include <windows.h>
 
 namespace {
-
-std::string utf8_of(const wchar_t* text)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1)
-        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring wide(const std::string& utf8)
-{
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 std::atomic<bool> stop_asked{false};
 
@@ -49,7 +33,7 @@ int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(utf8_of(argv[i]));
+        arguments.push_back(pairfold::utf8(argv[i]));
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
         pointers.push_back(argument.data());
@@ -68,7 +52,7 @@ void write_error(const std::string& text)
     HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (err != INVALID_HANDLE_VALUE && ::GetConsoleMode(err, &mode)) {
-        const std::wstring shown = wide(text);
+        const std::wstring shown = pairfold::wide(text);
         DWORD written = 0;
         ::WriteConsoleW(err, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
         return;
@@ -81,7 +65,7 @@ int output_error() { return static_cast<int>(_doserrno); }
 
 int change_directory(const char* folder)
 {
-    return ::SetCurrentDirectoryW(wide(folder).c_str()) ? 0 : static_cast<int>(::GetLastError());
+    return ::SetCurrentDirectoryW(pairfold::wide(folder).c_str()) ? 0 : static_cast<int>(::GetLastError());
 }
 
 void catch_stop_signals() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }

@@ -9,6 +9,7 @@
 
 #include "failure.h"
 #include "run.h"
+#include "utf16.h"
 
 #include <cstring>
 #include <string>
@@ -18,16 +19,6 @@
 namespace pairfold {
 
 namespace {
-
-std::wstring wide(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 [[noreturn]] void fail(const std::string& name) { throw Failure::file(static_cast<int>(::GetLastError()), name); }
 

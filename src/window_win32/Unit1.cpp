@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "run.h"
+#include "utf16.h"
 
 #include <cmath>
 #include <exception>
@@ -11,6 +12,9 @@
 #include <shellapi.h>
 
 namespace {
+
+using pairfold::utf8;
+using pairfold::wide;
 
 // The designed geometry, for a window font whose text height is designTextHeight pixels; another
 // height scales every position and size, the client area included, by the ratio.
@@ -32,22 +36,6 @@ struct Form : TForm1 {
     WNDPROC checkBoxProc = nullptr;
 };
 Form form;
-
-std::wstring wide(const std::string& utf8)
-{
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string utf8(const std::wstring& text)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 std::wstring textOf(HWND control)
 {

@@ -57,19 +57,6 @@ bool lock_refused(const char* name, int operation)
     return refused;
 }
 
-// Built with AddressSanitizer (GCC says so with a macro, clang with __has_feature).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 constexpr const char* refused = "pairfold-convert: dbl.sup: I/O error 11.\n";
 
 // The bundled sample's records, repeated to about `kib` KiB.
@@ -356,7 +343,7 @@ TEST(Sharing, AReadOnlyCatalogueHardLinkedAsTheIntermediateFileIsRefusedBeforeTh
 
 TEST(Sharing, ARunShortOfDescriptorsCreatesNothing)
 {
-    if (sanitized)
+    if (address_sanitized)
         GTEST_SKIP() << "the sanitizers' run-time opens descriptors of its own (a pipe to check memory)";
     const struct {
         int limit;  // 0, 1 and 2 are taken

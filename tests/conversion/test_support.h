@@ -11,6 +11,25 @@
 
 namespace pairfold::test {
 
+// Whether this build runs under a sanitizer (GCC says so with a macro, clang with __has_feature):
+// its run-time needs more stack, threads and descriptors of its own than a plain build.
+#if defined(__has_feature)
+#define PAIRFOLD_HAS_FEATURE(x) __has_feature(x)
+#else
+#define PAIRFOLD_HAS_FEATURE(x) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || PAIRFOLD_HAS_FEATURE(address_sanitizer)
+inline constexpr bool address_sanitized = true;
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+#if defined(__SANITIZE_THREAD__) || PAIRFOLD_HAS_FEATURE(thread_sanitizer)
+inline constexpr bool thread_sanitized = true;
+#else
+inline constexpr bool thread_sanitized = false;
+#endif
+#undef PAIRFOLD_HAS_FEATURE
+
 // The fields of one catalogue record, each placed at its columns (padded or cut to the width).
 // Columns that a record does not read are filled with `filler` so that an off-by-one shows.
 struct RecordFields {

@@ -106,6 +106,22 @@ QByteArray record(const QByteArray& primary, const QByteArray& secondary, const 
     line.replace(78, separation.size(), separation);
     return line + "\n";
 }
+
+// The environment the real program runs in: `display` is "offscreen", "none" or "unreachable" (an X
+// display with no server there), and a runtime folder of the user's own, without which Qt warns on
+// stderr, is `runtime`.
+QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, const QString& display = QStringLiteral("offscreen"))
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(variable));
+    if (display == QLatin1String("offscreen"))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else if (display == QLatin1String("unreachable"))
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    return environment;
+}
 }  // namespace
 
 void WindowTest::init()
@@ -703,12 +719,9 @@ void WindowTest::aPathIsTakenAsBytesNotAsUtf8()
 void WindowTest::theProgramTakesItsPathFromArgvAsBytes()
 {
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(programEnvironment(runtime));
     // The box that follows the line waits for OK: the test reads the line and ends the program.
     program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'lat\\351in/x')\""),
                                                QStringLiteral(PAIRFOLD_PROGRAM)});
@@ -781,17 +794,9 @@ void WindowTest::theProgramAnswersOnTheTerminal()
     QFETCH(QString, out);
     QFETCH(QString, err);
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QString::fromLatin1(variable));
-    if (display == QLatin1String("offscreen"))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    else if (display == QLatin1String("unreachable"))
-        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));  // no X server there
-    QTemporaryDir runtime;  // Qt warns on stderr without a runtime folder of the user's own
+    QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(programEnvironment(runtime, display));
     program.start(QStringLiteral(PAIRFOLD_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -826,12 +831,9 @@ constexpr quint64 bitOf(int signal) { return quint64{1} << (signal - 1); }
 void WindowTest::theProgramIgnoresTheFileSizeSignalAndCatchesNoStopSignal()
 {
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(programEnvironment(runtime));
     program.start(QStringLiteral(PAIRFOLD_PROGRAM), {folder_->path()});
     QVERIFY(program.waitForStarted(30000));
     const qint64 pid = program.processId();
