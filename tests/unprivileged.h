@@ -1,13 +1,18 @@
 // Running a piece of a test as a user without privileges. Some refusals (a folder without search
 // permission, a read-only file) never happen to root, and CI runs as root; there the work runs in a
 // child that gives up root first. The child calls the code in-process after the fork, so nothing
-// needs to be reachable by that user but the folders the test hands over.
+// needs to be reachable by that user but the folders the test hands over, and any program the child
+// starts: the build tree may lie where that user cannot enter (root's home is mode 0700), so such a
+// program is run from a StagedProgram.
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <grp.h>
 #include <pwd.h>
@@ -16,6 +21,39 @@
 #include <unistd.h>
 
 namespace pairfold::test {
+
+// A copy of a program in a folder of its own that anyone may enter and run from, removed with it.
+class StagedProgram {
+public:
+    explicit StagedProgram(const std::string& program)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pairfold-staged-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::runtime_error("no folder to stage " + program + " in");
+        folder_ = name.data();
+        namespace fs = std::filesystem;
+        const fs::perms anyone_may_run = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(folder_, anyone_may_run);
+        path_ = (fs::path(folder_) / fs::path(program).filename()).string();
+        fs::copy_file(program, path_);
+        fs::permissions(path_, anyone_may_run);
+    }
+    StagedProgram(const StagedProgram&) = delete;
+    StagedProgram& operator=(const StagedProgram&) = delete;
+    ~StagedProgram()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
 
 // Runs `work` in a child process, as the user "nobody" when this process is root (each folder of
 // `hand_over` is given to that user first) and as this user otherwise. Returns the child's exit

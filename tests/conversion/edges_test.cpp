@@ -183,10 +183,11 @@ TEST(Edges, AProcessLimitThatAllowsNoThreadLeavesTheResultAsItIs)
     ScratchDir dir;
     const std::string whole = whole_result(catalogue_of(through_the_pipeline));
     write_file(catalogue_name, catalogue_of(through_the_pipeline));
+    const StagedProgram program(PAIRFOLD_CONVERT);
     std::string why;
     const int status = run_unprivileged(
-        [] {
-            const Outcome o = shell("bash -c \"ulimit -u 1 && exec " + convert_program() + "\"");
+        [&] {
+            const Outcome o = shell("bash -c \"ulimit -u 1 && exec '" + program.path() + "'\"");
             if (o.status != 0)
                 std::fprintf(stderr, "status %d: %s", o.status, o.err.c_str());
             return o.status;
