@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr const char* program = "pairfold-convert";
+// The program's one name, which every message begins with; getopt's are given it as argv[0].
+char program_name[] = "pairfold-convert";
+constexpr const char* program = program_name;
 constexpr const char* usage = "usage: pairfold-convert [OPTION]... [CATALOGUE]\n";
 constexpr const char* help =
     "Converts a double-star catalogue (SAC_DSTARS.txt unless CATALOGUE is given) into a .sup catalogue\n"
@@ -90,6 +92,15 @@ int convert_main(int argc, char** argv)
         {"version", no_argument, nullptr, show_version},
         {nullptr, 0, nullptr, 0},
     };
+    // getopt names the program by argv[0], the path as it was typed: it gets the program's one name,
+    // so that every message begins the same. The copy is also what getopt may reorder.
+    std::vector<char*> arguments{program_name};
+    if (argc > 1)
+        arguments.insert(arguments.end(), argv + 1, argv + argc);
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
+
     pairfold::RunInputs inputs;
     std::vector<const char*> directories;
     opterr = 1;  // getopt says what is wrong with an option, in the usual words

@@ -298,8 +298,9 @@ TEST(Cli, BadUsageExitsWithTwo)
         SCOPED_TRACE(c.arguments);
         const Outcome o = convert(c.arguments);
         EXPECT_EQ(o.status, 2);
-        EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
-        EXPECT_NE(o.err.find("usage: pairfold-convert"), std::string::npos) << o.err;
+        // The program is named the same in every line, getopt's included, whatever path started it.
+        EXPECT_EQ(o.err.rfind(std::string("pairfold-convert: ") + c.why + "\n", 0), 0U) << o.err;
+        EXPECT_NE(o.err.find("\nusage: pairfold-convert"), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 0);
