@@ -1,6 +1,6 @@
 # Set-up, build and the two everyday commands. Each target installs what it needs on Debian 12.
 #   make run       build, then open the window on a copy of the bundled sample catalogue
-#   make check     build, then run every test (the window's tests headless)
+#   make check     build, then run every test (the window's tests headless) and list the skips
 #   make headless  build, then drive the window under Xvfb and leave screenshots
 #   make package   build the Debian package hardened in build-package, and check it with lintian
 #   make windows   cross-build for Windows in build-windows, run its tests under Wine, make the zip
@@ -24,8 +24,11 @@ build: configure
 run: build
 	tools/run-sample $(BUILD)
 
+# tools/test-report lists every skip with its reason and closes with "N passed, N failed, N skipped";
+# with PAIRFOLD_REQUIRE_ALL=1 (CI) a skip not in tests/allowed-skips fails.
 check: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit junit.xml
+	tools/test-report $(BUILD)/junit.xml
 
 headless: build
 	tools/setup-debian --x11
@@ -42,7 +45,8 @@ windows: configure
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPAIRFOLD_WINDOW=OFF \
 	  -DCMAKE_BUILD_TYPE=Release -DPAIRFOLD_ICONS=$(CURDIR)/$(BUILD)/src/app/icons $(CMAKE_ARGS)
 	cmake --build build-windows -j $(JOBS)
-	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
+	ctest --test-dir build-windows --output-on-failure -j $(JOBS) --output-junit junit.xml
+	tools/test-report build-windows/junit.xml
 	tools/make-windows-zip build-windows
 
 clean:

@@ -13,11 +13,13 @@
 
 namespace {
 
+int checks = 0;
 int failures = 0;
 
 void expect(bool ok, const char* what)
 {
     std::printf("%s: %s\n", ok ? "ok" : "FAIL", what);
+    ++checks;
     failures += ok ? 0 : 1;
 }
 
@@ -167,5 +169,7 @@ int wmain(int argc, wchar_t** argv)
     for (const wchar_t* file : {L"SAC_DSTARS.txt", L"Pairfold.sup", L"Pairfold_2.3s_9x9.sup", L"dbl.sup"})
         ::DeleteFileW((scratch + L"\\" + file).c_str());
     ::RemoveDirectoryW(scratch.c_str());
+    // The line the test's script looks for: without it the window test did not really run.
+    std::printf("window test: %d checks, %d failed\n", checks, failures);
     return failures == 0 ? 0 : 1;
 }
