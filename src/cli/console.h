@@ -8,6 +8,10 @@
 // The program itself, with arguments in UTF-8 (pairfold_convert.cpp).
 int convert_main(int argc, char** argv);
 
+// Gives the C library's option parser `name` (which lasts as long as the program) as the program's
+// name in its messages, where it takes that name from elsewhere than the argv it parses.
+void name_the_program(char* name);
+
 // Sets up the standard streams before anything is written: their bytes are the program's own
 // everywhere, and past a file-size limit a write fails as any failed write does.
 void prepare_console();

@@ -27,6 +27,9 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
+// glibc's getopt names the program by the argv[0] it is given, which convert_main sets.
+void name_the_program(char*) {}
+
 void prepare_console()
 {
     // Past a file-size limit a write then fails with EFBIG, reported as any failed write, rather than

@@ -41,6 +41,13 @@ int wmain(int argc, wchar_t** argv)
     return convert_main(argc, pointers.data());
 }
 
+// MinGW-w64's getopt names the program by the C run-time's own __argv[0], the path as typed.
+void name_the_program(char* name)
+{
+    if (__argv != nullptr && __argc > 0)
+        __argv[0] = name;
+}
+
 void prepare_console()
 {
     _setmode(_fileno(stdout), _O_BINARY);

@@ -94,6 +94,7 @@ int convert_main(int argc, char** argv)
     };
     // getopt names the program by argv[0], the path as it was typed: it gets the program's one name,
     // so that every message begins the same. The copy is also what getopt may reorder.
+    name_the_program(program_name);
     std::vector<char*> arguments{program_name};
     if (argc > 1)
         arguments.insert(arguments.end(), argv + 1, argv + argc);
