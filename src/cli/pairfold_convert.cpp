@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "failure.h"
+#include "files.h"
 #include "run.h"
 #include "stop.h"
 #include "system.h"
@@ -39,6 +40,7 @@ constexpr const char* help =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
+    "A CATALOGUE of - is standard input (./- is a file of that name).\n"
     "The lines go to dbl.sup, which is then renamed to Pairfold.sup, or to Pairfold_<sep>s_<m1>x<m2>.sup\n"
     "with --sort; the result's name is printed. The limits are read on every run, with or without --sort.\n";
 
@@ -136,11 +138,19 @@ int convert_main(int argc, char** argv)
         return bad_usage(std::string("more than one catalogue: '") + argv[optind] + "' and '" + argv[optind + 1] + "'");
     if (optind < argc)
         inputs.catalogue = argv[optind];
+    inputs.standard_input = inputs.catalogue == "-";  // "./-" is a file of that name
+    const std::string shown = inputs.standard_input ? pairfold::standard_input_name : inputs.catalogue;
 
     // The folder first, before anything else is read or written.
     for (const char* directory : directories) {
         if (const int error = change_directory(directory); error != 0)
-            return report(pairfold::Failure::file(error, directory), inputs.catalogue);
+            return report(pairfold::Failure::file(error, directory), shown);
+    }
+    // Output redirected into dbl.sup or the result would put the printed name into the result, or
+    // publish the shell's file: refused as that file being open for writing elsewhere, which it is.
+    for (const std::string& name : {std::string(pairfold::intermediate_name), pairfold::final_name(inputs)}) {
+        if (standard_output_is(name))
+            return report(pairfold::Failure::sharing_violation(name), shown);
     }
     try {
         catch_stop_signals();
@@ -154,6 +164,6 @@ int convert_main(int argc, char** argv)
     } catch (const std::exception& failure) {
         if (stop_was_asked())
             end_by_stop();
-        return report(failure, inputs.catalogue);
+        return report(failure, shown);
     }
 }

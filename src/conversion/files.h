@@ -10,11 +10,14 @@
 //   write it meanwhile.
 // A lock that is refused stops the run at once with the sharing violation "I/O error 11", before it
 // has touched any file. "dbl.sup" being the catalogue itself under another name (a hard link) is
-// refused the same way before anything is opened for writing, locks or no locks. "dbl.sup" is never
-// followed: a symbolic link of that name, wherever it points, is refused as "File access denied"
-// and nothing it points to is touched (in a shared folder, a planted link would otherwise empty
-// another user's file). The catalogue may be reached through links. Devices are neither locked nor
-// emptied; a file system without locks is used without them.
+// refused the same way before anything is opened for writing, locks or no locks, and so is a
+// "dbl.sup" that has any second name: emptying it would empty that other file, and the rename
+// would leave both names on the result. "dbl.sup" is never followed: a symbolic link of that name,
+// wherever it points, is refused as "File access denied" and nothing it points to is touched (in a
+// shared folder, a planted link would otherwise empty another user's file). A "dbl.sup" that is not
+// a regular file (a FIFO, a device, a socket) is refused the same way, without waiting for a FIFO's
+// reader: its lines would go to whoever reads it, and the rename would publish the FIFO. The
+// catalogue may be reached through links. A file system without locks is used without them.
 #pragma once
 
 #include "convert.h"
@@ -69,12 +72,20 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const { return device == other.device && file == other.file; }
 };
 
+// Standard input as the catalogue (the command line's "-"), named so in messages.
+struct StandardInput {};
+inline constexpr const char* standard_input_name = "standard input";
+
 // The catalogue, open for reading only. A folder of that name is refused as access denied; a regular
 // file is locked shared until close(), and its size and modification time are kept, to tell at the
-// end whether another program changed it meanwhile (cut it short, or still writes it).
+// end whether another program changed it meanwhile (cut it short, or still writes it). A FIFO is
+// waited for until it has a writer, as an open of it waits, except that a stop request ends the wait
+// (Stopped) before "dbl.sup" is touched.
 class InputFile {
 public:
     explicit InputFile(std::string name);
+    // Standard input, through a copy of its handle that the run closes; read as the bytes come.
+    explicit InputFile(StandardInput);
 
     const std::string& name() const { return name_; }
     // Where the run reads it from.
@@ -92,6 +103,8 @@ public:
     void close() { file_.close(name_.c_str()); }
 
 private:
+    void take_status();  // what the run keeps of the open file, and its lock
+
     std::string name_;
     FileHandle file_;
     FileIdentity identity_;
@@ -106,9 +119,9 @@ private:
 // of the last whole line in it and is reported; after it nothing more is written. The destructor
 // writes nothing.
 //
-// Opening it: a "dbl.sup" that is the catalogue is refused, and so is a symbolic link (access
-// denied: it is never followed); a regular file is opened without being
-// emptied, locked exclusively without waiting, checked to be still the file that the name refers to
+// Opening it: a "dbl.sup" that is the catalogue or has a second name is refused, and so is a symbolic
+// link or anything but a regular file (access denied: it is never followed, and a FIFO is never
+// waited for); the file is opened without being emptied, locked exclusively without waiting, checked to be still the file that the name refers to
 // (another run may have renamed it away in between; then it is opened afresh, a few times at most),
 // and only then emptied. A second descriptor of it, taken before the file is created so that a run
 // short of descriptors creates nothing, keeps the lock after close() until this object is destroyed.

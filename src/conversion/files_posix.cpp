@@ -3,11 +3,13 @@
 
 #include "failure.h"
 #include "run.h"
+#include "stop.h"
 
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,47 @@ bool names(const char* name, const FileIdentity& identity)
 }
 
 
+// Makes the open file `fd` block again: it was opened without waiting, so that opening a FIFO never
+// waits where no stop signal can end the wait (an open that a signal interrupts is restarted).
+void make_blocking(int fd, const char* name)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw Failure::file(errno, name);
+}
+
+// Waits until a catalogue FIFO opened without waiting has had a writer (its bytes, or its end), as
+// a plain open would have waited, but so that a stop request ends the wait: Stopped.
+void wait_for_a_writer(int fd, const char* name)
+{
+    const WakeEvent wake(true);
+    const WakeOnStop wake_on_stop(wake.handle());
+    for (;;) {
+        stop_if_requested();
+        pollfd waits[] = {{fd, POLLIN, 0}, {wake.handle(), POLLIN, 0}};  // a descriptor of -1 is left out
+        if (::poll(waits, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;  // a signal: perhaps the stop
+            throw Failure::file(errno, name);
+        }
+        if (waits[1].revents != 0)
+            throw Stopped();
+        if (waits[0].revents != 0)
+            return;
+    }
+}
+
+// ftruncate, tried again when a signal interrupts it (a handler without SA_RESTART, a file system
+// that lets a signal break in).
+int truncate_to(int fd, long long end)
+{
+    int cut = 0;
+    do
+        cut = ::ftruncate(fd, static_cast<off_t>(end));
+    while (cut != 0 && errno == EINTR);
+    return cut;
+}
+
 // Another run may rename "dbl.sup" away between this run's open and its lock; each time that
 // happens the name is opened afresh.
 constexpr int open_attempts = 5;
@@ -74,10 +117,27 @@ void FileHandle::close(const char* name)
         throw Failure::file(errno, name);
 }
 
-InputFile::InputFile(std::string name) : name_(std::move(name)), file_(::open(name_.c_str(), O_RDONLY | O_CLOEXEC))
+InputFile::InputFile(std::string name)
+    : name_(std::move(name)), file_(::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
 {
     if (!file_)
         throw Failure::file(errno, name_);
+    if (S_ISFIFO(status_of(file_.get(), name_.c_str()).st_mode))
+        wait_for_a_writer(file_.get(), name_.c_str());
+    make_blocking(file_.get(), name_.c_str());
+    take_status();
+}
+
+// A copy of the descriptor: standard input's own flags, shared with whoever gave it, stay as they are.
+InputFile::InputFile(StandardInput) : name_(standard_input_name), file_(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0))
+{
+    if (!file_)
+        throw Failure::file(errno, name_);
+    take_status();
+}
+
+void InputFile::take_status()
+{
     const struct stat st = status_of(file_.get(), name_.c_str());
     if (S_ISDIR(st.st_mode))
         throw Failure::file(EISDIR, name_);
@@ -113,24 +173,26 @@ void OutputFile::open(const InputFile& catalogue)
         throw Failure::file(errno, name);
 
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
-        file_.reset(::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+        // Without waiting: a FIFO's open would wait for a reader. ENXIO is a FIFO without one, or a socket.
+        file_.reset(::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
         if (!file_)
-            throw Failure::file(errno == ELOOP ? EACCES : errno, name);  // ELOOP: the name is a symbolic link
+            throw Failure::file(errno == ELOOP || errno == ENXIO ? EACCES : errno, name);  // ELOOP: a symbolic link
         if (file_seams.output_opened)
             file_seams.output_opened();
         const struct stat st = status_of(file_.get(), name);
         if (identity_of(st) == catalogue.identity())
             throw Failure::sharing_violation(name);  // a link made since the check above
-        if (!S_ISREG(st.st_mode)) {
-            lock_.reset();  // a device is shared with the whole machine: neither locked nor emptied
-            return;
-        }
+        if (!S_ISREG(st.st_mode))
+            throw Failure::file(EACCES, name);  // a FIFO, a device: the lines would go to whoever reads it
+        if (st.st_nlink > 1)
+            throw Failure::sharing_violation(name);  // emptying it, or renaming it, would spoil its other name
+        make_blocking(file_.get(), name);
         if (try_lock(file_.get(), LOCK_EX, name) && !names(name, identity_of(st)))
             continue;  // locked a file that another run has renamed away meanwhile
         // The spare descriptor becomes a second one of this file, so the lock outlives close().
         if (::dup3(file_.get(), lock_.get(), O_CLOEXEC) < 0)
             throw Failure::file(errno, name);
-        if (::ftruncate(file_.get(), 0) != 0)
+        if (truncate_to(file_.get(), 0) != 0)
             throw Failure::file(errno, name);
         regular_ = true;
         return;
@@ -158,7 +220,7 @@ void OutputFile::write_out(const char* bytes, std::size_t n)
 // Ends the file at `end`, the offset with it; a failed cut is left unreported.
 void OutputFile::cut_to(long long end) noexcept
 {
-    if (::ftruncate(file_.get(), end) == 0)
+    if (truncate_to(file_.get(), end) == 0)
         ::lseek(file_.get(), end, SEEK_SET);
 }
 

@@ -83,6 +83,26 @@ InputFile::InputFile(std::string name) : name_(std::move(name))
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_)
         fail(name_);
+    take_status();
+}
+
+// A copy of the handle, which the run closes; a handle's bytes come as they are, with no text mode.
+InputFile::InputFile(StandardInput) : name_(standard_input_name)
+{
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        fail(name_);
+    }
+    if (!::DuplicateHandle(::GetCurrentProcess(), in, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        fail(name_);
+    file_.reset(copy);
+    take_status();
+}
+
+void InputFile::take_status()
+{
     const DWORD type = ::GetFileType(file_.get());
     can_block_ = type == FILE_TYPE_PIPE;
     if (type == FILE_TYPE_DISK) {

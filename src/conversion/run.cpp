@@ -47,7 +47,7 @@ std::string run_conversion(const RunInputs& in)
     filter.secondary = read_number(in.secondary_limit, TextOrigin::Limit);
     const std::string name = final_name(in);
 
-    InputFile input(in.catalogue);
+    InputFile input = in.standard_input ? InputFile(StandardInput{}) : InputFile(in.catalogue);
     if (input.is_named(name.c_str()))
         throw Failure::file(access_denied_error, name);  // the rename would replace the catalogue
     OutputFile output(intermediate_name, input);
@@ -62,6 +62,7 @@ std::string run_conversion(const RunInputs& in)
             convert_in_parallel(source, filter, output);
         }
         input.check_unchanged();
+        input.close();  // a failed close is a failed read: what was converted is written all the same
     } catch (const Stopped&) {
         throw;  // a stop writes nothing more
     } catch (Failure& failure) {
@@ -74,7 +75,6 @@ std::string run_conversion(const RunInputs& in)
         throw;
     }
 
-    input.close();
     output.close();
     if (file_seams.output_closed)
         file_seams.output_closed();

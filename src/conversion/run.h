@@ -18,6 +18,7 @@ inline constexpr const char* intermediate_name = "dbl.sup";
 
 struct RunInputs {
     std::string catalogue = catalogue_name;  // a path, from the current directory when relative
+    bool standard_input = false;             // read standard input instead, named "standard input"
     std::string separation_limit = "2.3";    // arcseconds; texts exactly as typed, UTF-8
     std::string primary_limit = "9";
     std::string secondary_limit = "9";

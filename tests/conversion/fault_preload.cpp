@@ -9,6 +9,9 @@
 //                                changed through its name, once: HOW is "truncate" (cut to N
 //                                bytes), "grow" (a line appended) or "touch" (the same bytes, a new
 //                                modification time)
+//   PAIRFOLD_FAULT_TRUNCATE=1    every cut-back (an ftruncate to a length above 0) is interrupted by
+//                                a signal on its first try: the first, third, fifth... such call
+//                                fails with EINTR and does nothing
 // NAME is the file's last path component.
 #include <atomic>
 #include <cerrno>
@@ -101,6 +104,17 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
     if (got > 0)
         bytes_read += got;
     return got;
+}
+
+extern "C" int ftruncate(int fd, off_t length)
+{
+    static const auto real_ftruncate = next<int (*)(int, off_t)>("ftruncate");
+    static std::atomic<long> calls{0};
+    if (length > 0 && std::getenv("PAIRFOLD_FAULT_TRUNCATE") != nullptr && calls++ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return real_ftruncate(fd, length);
 }
 
 extern "C" int close(int fd)

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "convert.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,6 +109,20 @@ std::string numbered_catalogue(int records)
         text += record_line(f) + "\n";
     }
     return text;
+}
+
+std::string converted_in_memory(const std::string& catalogue)
+{
+    const NativeHandle file = handle_of_bytes(catalogue);
+    LineReader reader(InputSource{file});
+    MemoryOutput out;
+    try {
+        convert_catalogue(reader, Filter{}, out);
+    } catch (const Failure&) {
+        // the lines before the failing record stay
+    }
+    close_handle(file);
+    return out.bytes;
 }
 
 std::string first_lines(const std::string& text, int n)

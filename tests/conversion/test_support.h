@@ -103,6 +103,11 @@ inline Outcome convert(const std::string& arguments) { return shell(convert_prog
 // A catalogue of `records` records with distinct names, each line 169 bytes with its line feed.
 std::string numbered_catalogue(int records);
 
+// The result of `catalogue` converted in memory on this thread, with no file and no program: the
+// reference that a run's files are compared with, since it shares nothing with their writing.
+// Converts up to a failing record, if any.
+std::string converted_in_memory(const std::string& catalogue);
+
 // The first `n` lines of `text`.
 std::string first_lines(const std::string& text, int n);
 
