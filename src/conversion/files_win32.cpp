@@ -1,10 +1,15 @@
 // The run's two files (files.h) on Windows. The rules of files.h are kept through the share modes:
 // the catalogue is opened so that others may read it but not write it, and "dbl.sup" so that others
-// may read it but neither write nor open it for writing, so that a second run in the folder is
-// refused with the sharing violation ("I/O error 32") before it touches anything, and "dbl.sup"
-// under another name of the catalogue is refused the same way. A "dbl.sup" that is a symbolic link
-// (a reparse point) is opened as the link itself and refused as access denied. Names are UTF-8 and
-// go to the system as UTF-16.
+// may read it (as type, fopen "rb" and any reader sharing writing do) but neither write nor open it
+// for writing, so that a second run in the folder is refused with the sharing violation ("I/O error
+// 32") before it touches anything, and "dbl.sup" under another name of the catalogue is refused the
+// same way. A "dbl.sup" with any other second name (a hard link) is refused the same way too. A
+// "dbl.sup" that is a symbolic link (a reparse point) is opened as the link itself and refused as
+// access denied. The right to rename "dbl.sup" is taken only for the rename, through its own handle:
+// a reader that still holds it then, without sharing its deletion as readers do not, makes the
+// rename fail with the sharing violation of "dbl.sup", the lines kept there and the earlier result
+// as it was. Names are UTF-8 and go to the system as UTF-16; the result's full name goes in the
+// "\\?\" form, which has no MAX_PATH limit.
 #include "files.h"
 
 #include "failure.h"
@@ -20,7 +25,13 @@ namespace pairfold {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& name) { throw Failure::file(static_cast<int>(::GetLastError()), name); }
+// The file error of the call that just failed. One that set no error (none should) is reported as
+// ERROR_GEN_FAILURE rather than as "I/O error 0", which would read as success.
+[[noreturn]] void fail(const std::string& name)
+{
+    const DWORD error = ::GetLastError();
+    throw Failure::file(static_cast<int>(error != 0 ? error : ERROR_GEN_FAILURE), name);
+}
 
 struct Status {
     FileIdentity identity;
@@ -28,6 +39,7 @@ struct Status {
     long long modified = 0;  // in 100-nanosecond steps
     bool link = false;       // a reparse point: a symbolic link or a junction
     bool folder = false;
+    unsigned long names = 1;  // hard links
 };
 
 Status status_of(HANDLE file, const std::string& name)
@@ -42,6 +54,7 @@ Status status_of(HANDLE file, const std::string& name)
                                          info.ftLastWriteTime.dwLowDateTime);
     st.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     st.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    st.names = info.nNumberOfLinks;
     return st;
 }
 
@@ -58,6 +71,28 @@ bool names(const std::string& name, const FileIdentity& identity)
                       ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == identity.file;
     ::CloseHandle(entry);
     return same;
+}
+
+// The full name of `name`, in the "\\?\" form that takes names beyond MAX_PATH.
+std::wstring full_name(const std::string& name)
+{
+    const std::wstring relative = wide(name);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0)
+            fail(name);
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);  // too small: n is the size needed, with its terminating zero
+    }
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
+        return full;
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    return L"\\\\?\\" + full;
 }
 
 }  // namespace
@@ -98,6 +133,11 @@ InputFile::InputFile(StandardInput) : name_(standard_input_name)
     if (!::DuplicateHandle(::GetCurrentProcess(), in, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
         fail(name_);
     file_.reset(copy);
+    // Wine hands a program standard input from a Unix file as a handle whose information cannot be
+    // asked (ERROR_INVALID_HANDLE): such an input is read as a stream whose size is not known.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(copy) == FILE_TYPE_DISK && !::GetFileInformationByHandle(copy, &info))
+        return;
     take_status();
 }
 
@@ -132,9 +172,10 @@ void OutputFile::open(const InputFile& catalogue)
     // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
     if (catalogue.size() >= 0 && names(name, catalogue.identity()))
         throw Failure::sharing_violation(name);
-    // Opened as the entry itself, a link not followed; others may read it, nobody may write it.
-    file_.reset(::CreateFileW(wide(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // Opened as the entry itself, a link not followed; others may read it, nobody may write it. Its
+    // deletion is shared so that publish() may take the right to rename it through this handle.
+    file_.reset(::CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file_)
         fail(name);
     if (::GetFileType(file_.get()) != FILE_TYPE_DISK)
@@ -144,6 +185,8 @@ void OutputFile::open(const InputFile& catalogue)
         throw Failure::file(access_denied_error, name);
     if (catalogue.size() >= 0 && st.identity == catalogue.identity())
         throw Failure::sharing_violation(name);
+    if (st.names > 1)
+        throw Failure::sharing_violation(name);  // emptying it would spoil its other name
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_.get()))
         fail(name);
@@ -178,15 +221,15 @@ void OutputFile::cut_to(long long end) noexcept
 
 void OutputFile::close() { flush(); }
 
-// The rename goes through the handle that has written the file, while it is still open and no other
-// program can open "dbl.sup" for writing; the handle is let go after it.
+// The rename goes through a second handle of the written file, opened from the first one while it is
+// still open, so that no other program can open "dbl.sup" for writing in between; both are let go
+// after it.
 void OutputFile::publish(const std::string& name)
 {
-    std::wstring target(MAX_PATH, L'\0');
-    const DWORD n = ::GetFullPathNameW(wide(name).c_str(), MAX_PATH, target.data(), nullptr);
-    if (n == 0 || n >= MAX_PATH)
-        fail(name);
-    target.resize(n);
+    const std::wstring target = full_name(name);
+    FileHandle renamer(::ReOpenFile(file_.get(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+    if (!renamer)
+        fail(name_);  // a reader holds "dbl.sup" without sharing its deletion
     const std::size_t size = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
     std::string storage(size, '\0');
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
@@ -194,8 +237,9 @@ void OutputFile::publish(const std::string& name)
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
-    if (!::SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(size)))
+    if (!::SetFileInformationByHandle(renamer.get(), FileRenameInfo, rename, static_cast<DWORD>(size)))
         fail(name);
+    renamer.close(name.c_str());
     file_.close(name.c_str());
 }
 
