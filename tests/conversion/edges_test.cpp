@@ -41,17 +41,9 @@ constexpr bool sanitized = address_sanitized || thread_sanitized;
 constexpr int on_this_thread = 2000;
 constexpr int through_the_pipeline = 30000;
 
-// The catalogue's records converted without any limit: what the result of a whole run holds.
-std::string whole_result(const std::string& catalogue)
-{
-    write_file("whole.txt", catalogue);
-    const Outcome o = convert("whole.txt");
-    EXPECT_EQ(o.status, 0) << o.err;
-    const std::string whole = read_file("Pairfold.sup");
-    std::remove("Pairfold.sup");
-    std::remove("whole.txt");
-    return whole;
-}
+// The catalogue's records converted without any limit: what the result of a whole run holds, from
+// the conversion in memory, which shares nothing with the program's files.
+std::string whole_result(const std::string& catalogue) { return converted_in_memory(catalogue); }
 
 // What "dbl.sup" holds when the file stops taking bytes after `room` of them: the whole lines in them.
 std::string whole_lines_within(const std::string& text, std::size_t room)
@@ -131,6 +123,26 @@ TEST(Edges, AFileSizeLimitLeavesWholeLinesAndTheWriteFailureComesFirst)
             EXPECT_TRUE(same_text(before_bad, read_file(intermediate_name)));
         }
     }
+}
+
+// Records with blank primary magnitudes at the start of the pipeline's chunks are converted by the
+// writer and go out before the chunk's own lines: a catalogue of 4 MiB or more gives the lines in
+// the order of the in-memory conversion.
+TEST(Edges, BlankPrimaryMagnitudesAcrossChunksKeepTheLinesInOrder)
+{
+    ScratchDir dir;
+    std::string catalogue = std::string(header) + "\n";
+    for (int i = 0; i < through_the_pipeline; ++i) {
+        RecordFields f;
+        f.name = "N " + std::to_string(i);
+        f.primary = i % 4 == 0 ? "5." + std::to_string(i % 10) : "";  // three in four take the one before
+        catalogue += record_line(f) + "\n";
+    }
+    ASSERT_GE(catalogue.size(), 4U << 20);
+    write_file(catalogue_name, catalogue);
+    const Outcome o = convert("");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(same_text(converted_in_memory(catalogue), read_file("Pairfold.sup")));
 }
 
 // A real full disk: a small tmpfs, where one can be mounted (root, or a namespace that allows it).
@@ -406,7 +418,8 @@ TEST(Edges, AStopSignalAtAnyMomentLeavesWholeLines)
         if (file_exists(intermediate_name)) {
             const std::string written = read_file(intermediate_name);
             EXPECT_TRUE(whole_lines_of(whole, written));
-            stopped_mid_run += written.empty() ? 0 : 1;
+            // Stopped mid-run: some lines written, not all of them.
+            stopped_mid_run += !written.empty() && written.size() < whole.size() ? 1 : 0;
         }
     }
     EXPECT_GT(stopped_mid_run, 0) << "no signal came while lines were being written";

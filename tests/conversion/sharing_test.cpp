@@ -109,12 +109,8 @@ TEST(Sharing, RunsAtOnceInOneFolderEitherSucceedExactlyOrAreRefused)
         std::vector<std::string> arguments;
         const char* result;
     } kinds[] = {{{}, "Pairfold.sup"}, {{"--sort"}, "Pairfold_2.3s_9x9.sup"}};
-    std::vector<std::string> expected;
-    for (const auto& kind : kinds) {
-        const pid_t pid = start_convert(kind.arguments, "lone");
-        ASSERT_EQ(finish(pid, "lone").status, 0);
-        expected.push_back(read_file(kind.result));
-    }
+    const std::vector<std::string> expected = {converted_in_memory(large_catalogue(4096)),
+                                               converted_in_memory(large_catalogue(4096), true)};
 
     int successes = 0;
     int refusals = 0;

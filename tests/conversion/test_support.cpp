@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include "convert.h"
+#include "decimal.h"
+#include "run.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -111,13 +113,21 @@ std::string numbered_catalogue(int records)
     return text;
 }
 
-std::string converted_in_memory(const std::string& catalogue)
+std::string converted_in_memory(const std::string& catalogue, bool sorted)
 {
     const NativeHandle file = handle_of_bytes(catalogue);
     LineReader reader(InputSource{file});
     MemoryOutput out;
+    Filter filter;
+    if (sorted) {
+        const RunInputs defaults;
+        filter.on = true;
+        filter.separation = read_number(defaults.separation_limit, TextOrigin::Limit);
+        filter.primary = read_number(defaults.primary_limit, TextOrigin::Limit);
+        filter.secondary = read_number(defaults.secondary_limit, TextOrigin::Limit);
+    }
     try {
-        convert_catalogue(reader, Filter{}, out);
+        convert_catalogue(reader, filter, out);
     } catch (const Failure&) {
         // the lines before the failing record stay
     }

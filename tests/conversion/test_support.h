@@ -105,8 +105,8 @@ std::string numbered_catalogue(int records);
 
 // The result of `catalogue` converted in memory on this thread, with no file and no program: the
 // reference that a run's files are compared with, since it shares nothing with their writing.
-// Converts up to a failing record, if any.
-std::string converted_in_memory(const std::string& catalogue);
+// Converts up to a failing record, if any; `sorted` applies the filter with the default limits.
+std::string converted_in_memory(const std::string& catalogue, bool sorted = false);
 
 // The first `n` lines of `text`.
 std::string first_lines(const std::string& text, int n);
