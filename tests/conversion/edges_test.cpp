@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,7 +219,7 @@ TEST(Edges, AProcessLimitThatAllowsNoThreadLeavesTheResultAsItIs)
 TEST(Edges, ACatalogueChangedWhileItIsReadFailsTheRun)
 {
     for (const int records : {on_this_thread, through_the_pipeline}) {
-        for (const char* how : {"truncate", "grow", "touch"}) {
+        for (const char* how : {"truncate", "grow", "grow-same-time", "touch"}) {
             for (const char* name : {catalogue_name, "my.txt"}) {
                 SCOPED_TRACE(std::to_string(records) + " records, " + how + ", " + name);
                 ScratchDir dir;
@@ -235,15 +236,134 @@ TEST(Edges, ACatalogueChangedWhileItIsReadFailsTheRun)
                 EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
                 const std::string written = read_file(intermediate_name);
                 EXPECT_TRUE(written.empty() || written.back() == '\n') << "dbl.sup ends mid-line";
+                // The same bytes with a new time: the change is found at the end, once every record
+                // was converted, and each of them is in dbl.sup.
+                if (std::string(how) == "touch") {
+                    EXPECT_TRUE(same_text(whole, written));
+                }
             }
         }
+    }
+}
+
+// A catalogue whose modification time is older than its last change of status (copied with cp -p,
+// unpacked by tar, or given a chmod after it was written) is not a changed one.
+TEST(Edges, ACatalogueModifiedBeforeItsLastStatusChangeConverts)
+{
+    for (const int records : {on_this_thread, through_the_pipeline}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        ScratchDir dir;
+        const std::string catalogue = catalogue_of(records);
+        write_file(catalogue_name, catalogue);
+        const timespec long_ago[2] = {{978307200, 0}, {978307200, 0}};  // 2001
+        ASSERT_EQ(::utimensat(AT_FDCWD, catalogue_name, long_ago, 0), 0);
+        ::chmod(catalogue_name, 0644);
+        const Outcome o = convert("");
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(same_text(whole_result(catalogue), read_file("Pairfold.sup")));
+    }
+}
+
+// A stop that comes once every line is in dbl.sup, just before the rename (the signal arrives as
+// dbl.sup is closed), still stops the run: it ends by the signal and the earlier result stays.
+TEST(Edges, AStopJustBeforeTheRenameKeepsTheEarlierResult)
+{
+    for (const int records : {on_this_thread, through_the_pipeline}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        ScratchDir dir;
+        write_file(catalogue_name, catalogue_of(records));
+        write_file("Pairfold.sup", "previous\r\n");
+        const Outcome o = shell("exec env " + preloaded("PAIRFOLD_FAULT_STOP_AT_CLOSE=dbl.sup") + convert_program());
+        EXPECT_TRUE(ended_by(o, SIGTERM)) << "status " << o.status << ": " << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+    }
+}
+
+// A failure that comes after a stop (the catalogue's close fails once the signal has come) is not
+// reported: the program ends by the signal, as a shell loop expects.
+TEST(Edges, AFailureAfterAStopEndsByTheSignal)
+{
+    for (const int records : {on_this_thread, through_the_pipeline}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        ScratchDir dir;
+        write_file(catalogue_name, catalogue_of(records));
+        const Outcome o = shell("exec env " + preloaded("PAIRFOLD_FAULT_STOP_AT_CLOSE=SAC_DSTARS.txt PAIRFOLD_FAULT_CLOSE=SAC_DSTARS.txt") +
+                                convert_program());
+        EXPECT_TRUE(ended_by(o, SIGTERM)) << "status " << o.status;
+        EXPECT_EQ(o.err, "");
+        EXPECT_FALSE(file_exists("Pairfold.sup"));
+    }
+}
+
+// Out of memory part-way (the read after the first part of the catalogue fails so): "Out of
+// memory.", and dbl.sup holds every line before the cut, as for any failure.
+TEST(Edges, RunningOutOfMemoryLeavesTheLinesBefore)
+{
+    for (const int records : {on_this_thread, through_the_pipeline}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        ScratchDir dir;
+        const std::string catalogue = catalogue_of(records);
+        const std::string whole = whole_result(catalogue);
+        write_file(catalogue_name, catalogue);
+        const int whole_lines = records * 2 / 3;
+        const std::size_t cut = first_lines(catalogue, 1 + whole_lines).size() + 100;
+        const Outcome o = shell(preloaded("PAIRFOLD_FAULT_READ=SAC_DSTARS.txt:" + std::to_string(cut) + ":nomemory") +
+                                convert_program());
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pairfold-convert: Out of memory.\n");
+        EXPECT_TRUE(same_text(first_lines(whole, whole_lines), read_file(intermediate_name)));
+        EXPECT_FALSE(file_exists("Pairfold.sup"));
+    }
+}
+
+namespace {
+// A line of /proc/PID/status ("SigCgt:", "SigIgn:") as a number; 0 when it is not there.
+unsigned long long signal_mask(pid_t pid, const std::string& field)
+{
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("\n" + field);
+    return at == std::string::npos ? 0 : std::stoull(status.substr(at + 1 + field.size()), nullptr, 16);
+}
+constexpr unsigned long long bit_of(int signal) { return 1ULL << (signal - 1); }
+}  // namespace
+
+// SIGINT, SIGTERM and SIGHUP are caught, so that each stops the run cleanly; one that was ignored
+// when the program started (nohup, a background job of some shells) stays ignored.
+TEST(Edges, TheStopSignalsAreCaughtUnlessIgnoredAtStart)
+{
+    const struct {
+        const char* start;           // the shell's words before the program
+        unsigned long long ignored;  // what stays ignored
+    } cases[] = {{"", 0}, {"trap '' HUP;", bit_of(SIGHUP)}, {"trap '' INT TERM;", bit_of(SIGINT) | bit_of(SIGTERM)}};
+    const unsigned long long all = bit_of(SIGINT) | bit_of(SIGTERM) | bit_of(SIGHUP);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ScratchDir dir;
+        ASSERT_EQ(::mkfifo("p", 0600), 0);  // nobody writes it: the run waits
+        const std::string line = std::string(c.start) + " exec " + convert_program() + " p";
+        char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(line.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+        unsigned long long caught = 0;
+        for (int i = 0; i < 200 && (caught & (all & ~c.ignored)) != (all & ~c.ignored); ++i) {
+            std::this_thread::sleep_for(10ms);
+            caught = signal_mask(pid, "SigCgt:");
+        }
+        const unsigned long long ignored = signal_mask(pid, "SigIgn:");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(caught & all, all & ~c.ignored);
+        EXPECT_EQ(ignored & all, c.ignored);
     }
 }
 
 // pairfold-convert reading its standard input from a pipe that the test writes, its output in files.
 class Piped {
 public:
-    Piped()
+    // `limits`, when given, are shell words that set the program's limits before it starts.
+    explicit Piped(const std::string& limits = "")
     {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -253,9 +373,13 @@ public:
         posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
         posix_spawn_file_actions_addopen(&actions, 1, "run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, "run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // whatever the test's own runner left open
         const std::string program = PAIRFOLD_CONVERT;
-        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("/dev/stdin"), nullptr};
-        const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        const std::string line = limits + " exec '" + program + "' /dev/stdin";
+        char* const direct[] = {const_cast<char*>(program.c_str()), const_cast<char*>("/dev/stdin"), nullptr};
+        char* const through_a_shell[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(line.c_str()), nullptr};
+        const int spawned = limits.empty() ? ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, direct, environ)
+                                           : ::posix_spawn(&pid_, "/bin/sh", &actions, nullptr, through_a_shell, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[0]);
         input_ = ends[1];
@@ -324,6 +448,26 @@ TEST(Edges, APipeThatIdlesAfterABadLineFailsTheRunAtOnce)
     EXPECT_EQ(read_file("run.err"), "pairfold-convert: /dev/stdin:6: 'vAR' is not a valid floating point value.\n");
     EXPECT_TRUE(same_text(whole, read_file(intermediate_name)));
     EXPECT_FALSE(file_exists("Pairfold.sup"));
+}
+
+// The same with descriptors for no eventfd (ulimit -n 6: the catalogue, dbl.sup and its lock take
+// the last three): the run reads the pipe on its own thread, and still fails at once.
+TEST(Edges, APipeThatIdlesAfterABadLineFailsAtOnceWithoutAnEventDescriptor)
+{
+    if (address_sanitized || thread_sanitized)
+        GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
+    ScratchDir dir;
+    const std::string whole = whole_result(catalogue_of(4));
+    std::optional<int> status;
+    {
+        Piped run("ulimit -n 6;");
+        run.send(catalogue_of(5, 5));
+        status = run.ended_within(5s);
+    }
+    ASSERT_TRUE(status.has_value()) << "still running with the pipe open";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << ": " << read_file("run.err");
+    EXPECT_EQ(read_file("run.err"), "pairfold-convert: /dev/stdin:6: 'vAR' is not a valid floating point value.\n");
+    EXPECT_TRUE(same_text(whole, read_file(intermediate_name)));
 }
 
 // Lines sent a few at a time, one of them cut across two writes, give the result of the same bytes

@@ -3,24 +3,35 @@
 // the file being read, chosen through the environment.
 //   PAIRFOLD_FAULT_READ=NAME:N   reads of the file whose name is NAME give its first N bytes, then
 //                                fail with EIO every time
+//   PAIRFOLD_FAULT_READ=NAME:N:nomemory   the same, but the read after the N bytes runs out of
+//                                memory instead: it throws std::bad_alloc into the program
 //   PAIRFOLD_FAULT_CLOSE=NAME    closing the file whose name is NAME really closes it (as Linux does
 //                                when close reports an error) and then reports EIO
 //   PAIRFOLD_FAULT_CHANGE=NAME:N:HOW   once N bytes of the file named NAME have been read, it is
 //                                changed through its name, once: HOW is "truncate" (cut to N
-//                                bytes), "grow" (a line appended) or "touch" (the same bytes, a new
-//                                modification time)
+//                                bytes), "grow" (a line appended), "grow-same-time" (a line
+//                                appended, the modification time then put back) or "touch" (the
+//                                same bytes, a new modification time)
+//   PAIRFOLD_FAULT_NOLOCKS=ENOLCK (or EOPNOTSUPP)   every flock fails so, as on a file system
+//                                without locks (NFS without its lock daemon)
+//   PAIRFOLD_FAULT_RENAME_LOST=1 another program removes the file being renamed just before the
+//                                rename: it fails with ENOENT
+//   PAIRFOLD_FAULT_STOP_AT_CLOSE=NAME   a SIGTERM comes just as the file named NAME is closed
 //   PAIRFOLD_FAULT_TRUNCATE=1    every cut-back (an ftruncate to a length above 0) is interrupted by
 //                                a signal on its first try: the first, third, fifth... such call
 //                                fails with EINTR and does nothing
 // NAME is the file's last path component.
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,11 +82,17 @@ void change_when_due(int fd, ssize_t got)
     const std::string path = path_of(fd);
     if (how == "truncate") {
         [[maybe_unused]] const int ignored = ::truncate(path.c_str(), due);
-    } else if (how == "grow") {
+    } else if (how == "grow" || how == "grow-same-time") {
+        struct stat before {};
+        ::stat(path.c_str(), &before);
         const int out = ::open(path.c_str(), O_WRONLY | O_APPEND);
         const char more[] = "a line that came later\n";
         [[maybe_unused]] const ssize_t ignored = ::write(out, more, sizeof more - 1);
         ::close(out);
+        if (how == "grow-same-time") {
+            const timespec same[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            ::utimensat(AT_FDCWD, path.c_str(), same, 0);
+        }
     } else if (how == "touch") {
         const timespec later[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
         ::utimensat(AT_FDCWD, path.c_str(), later, 0);
@@ -88,7 +105,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
 {
     static const auto real_read = next<ssize_t (*)(int, void*, size_t)>("read");
     const char* setting = std::getenv("PAIRFOLD_FAULT_READ");
-    const char* colon = setting != nullptr ? std::strrchr(setting, ':') : nullptr;
+    const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
     if (colon == nullptr || !is_named(fd, std::string(setting, colon))) {
         const ssize_t got = real_read(fd, buffer, count);
         change_when_due(fd, got);
@@ -97,6 +114,8 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
     const long long limit = std::atoll(colon + 1);
     const long long left = limit - bytes_read.load();
     if (left <= 0) {
+        if (std::strstr(colon, ":nomemory") != nullptr)
+            throw std::bad_alloc();
         errno = EIO;
         return -1;
     }
@@ -117,9 +136,29 @@ extern "C" int ftruncate(int fd, off_t length)
     return real_ftruncate(fd, length);
 }
 
+extern "C" int flock(int fd, int operation)
+{
+    static const auto real_flock = next<int (*)(int, int)>("flock");
+    if (const char* setting = std::getenv("PAIRFOLD_FAULT_NOLOCKS")) {
+        errno = std::strcmp(setting, "EOPNOTSUPP") == 0 ? EOPNOTSUPP : ENOLCK;
+        return -1;
+    }
+    return real_flock(fd, operation);
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto real_rename = next<int (*)(const char*, const char*)>("rename");
+    if (std::getenv("PAIRFOLD_FAULT_RENAME_LOST") != nullptr)
+        ::unlink(from);
+    return real_rename(from, to);
+}
+
 extern "C" int close(int fd)
 {
     static const auto real_close = next<int (*)(int)>("close");
+    if (const char* stop = std::getenv("PAIRFOLD_FAULT_STOP_AT_CLOSE"); stop != nullptr && is_named(fd, stop))
+        ::kill(::getpid(), SIGTERM);
     const char* setting = std::getenv("PAIRFOLD_FAULT_CLOSE");
     const bool fails = setting != nullptr && is_named(fd, setting);
     const int result = real_close(fd);

@@ -56,12 +56,6 @@ std::string catalogue_of(int records, int bad = 0)
     return text;
 }
 
-std::string preloaded(const std::string& faults)
-{
-    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
-           std::string(PAIRFOLD_FAULT_PRELOAD) + "' " + faults + " ";
-}
-
 // pairfold-convert started with `arguments`, its output in run.out and run.err.
 class Running {
 public:

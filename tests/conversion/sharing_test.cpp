@@ -101,6 +101,35 @@ Outcome finish(pid_t pid, const std::string& tag)
 
 // Every run that reports success has a byte-exact result; every other run is refused at once; no
 // run's lines end up in another's result, and a later lone run works.
+// On a file system without locks (NFS without its lock daemon: flock fails with ENOLCK, or with
+// EOPNOTSUPP elsewhere) the run goes on without them.
+TEST(Sharing, AFileSystemWithoutLocksIsUsedWithoutThem)
+{
+    for (const std::size_t kib : {std::size_t{64}, std::size_t{4200}}) {
+        for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
+            SCOPED_TRACE(std::to_string(kib) + " KiB, " + error);
+            ScratchDir dir;
+            write_file(catalogue_name, large_catalogue(kib));
+            const Outcome o = shell(preloaded(std::string("PAIRFOLD_FAULT_NOLOCKS=") + error) + convert_program());
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_TRUE(same_text(converted_in_memory(large_catalogue(kib)), read_file("Pairfold.sup")));
+        }
+    }
+}
+
+// A rename that fails because dbl.sup is gone (another program removed it) names dbl.sup, not the
+// result it was to replace, which stays.
+TEST(Sharing, ARenameWhoseDblSupIsGoneNamesDblSup)
+{
+    ScratchDir dir;
+    write_file(catalogue_name, large_catalogue(64));
+    write_file("Pairfold.sup", "previous\r\n");
+    const Outcome o = shell(preloaded("PAIRFOLD_FAULT_RENAME_LOST=1") + convert_program());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: File not found.\n");
+    EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+}
+
 TEST(Sharing, RunsAtOnceInOneFolderEitherSucceedExactlyOrAreRefused)
 {
     ScratchDir dir;

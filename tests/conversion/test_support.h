@@ -100,6 +100,20 @@ std::string convert_program();
 // Runs pairfold-convert with these arguments (already quoted for the shell) in the current folder.
 inline Outcome convert(const std::string& arguments) { return shell(convert_program() + " " + arguments); }
 
+#ifdef PAIRFOLD_FAULT_PRELOAD
+// The start of a shell line that runs a program with the fault library (fault_preload.cpp) preloaded
+// and `faults` (shell assignments) set.
+inline std::string preloaded(const std::string& faults)
+{
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+           std::string(PAIRFOLD_FAULT_PRELOAD) + "' " + faults + " ";
+}
+#endif
+
+// Whether a run through shell() ended by `signal` (the shell reports 128 + its number, or is itself
+// replaced by the program and ended so).
+inline bool ended_by(const Outcome& o, int signal) { return o.status == 128 + signal || o.status == -1; }
+
 // A catalogue of `records` records with distinct names, each line 169 bytes with its line feed.
 std::string numbered_catalogue(int records);
 
