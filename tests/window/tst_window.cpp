@@ -18,6 +18,9 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +44,8 @@ private slots:
     void controlsStartWithTheirDesignedDefaults_data();
     void controlsStartWithTheirDesignedDefaults();
     void windowHasItsDesignedFrame();
+    void theFrameHoldsAtEveryScaleAndTextHeight_data();
+    void theFrameHoldsAtEveryScaleAndTextHeight();
     void sortEnablesTheBoxesAndKeepsTheirTexts();
     void tabMovesInTabOrderSkippingDisabledBoxes_data();
     void tabMovesInTabOrderSkippingDisabledBoxes();
@@ -55,6 +60,8 @@ private slots:
     void failuresReachTheDisplayWithTheirFullStop();
     void theErrorBoxIsModalCriticalWithOneButton();
     void aLongMessageWrapsWithinTheScreen();
+    void aLongMessageShowsItsCharactersAsTheyAre_data();
+    void aLongMessageShowsItsCharactersAsTheyAre();
     void aScreenReaderNamesTheLimitBoxes();
     void theBoxQuotesTheWholeFieldAByteZeroIncluded_data();
     void theBoxQuotesTheWholeFieldAByteZeroIncluded();
@@ -68,6 +75,12 @@ private slots:
     void theProgramAnswersOnTheTerminal_data();
     void theProgramAnswersOnTheTerminal();
     void theProgramIgnoresTheFileSizeSignalAndCatchesNoStopSignal();
+    void theProgramTakesPathsAfterTheOptionsEnd_data();
+    void theProgramTakesPathsAfterTheOptionsEnd();
+    void anAnswerThatCannotBeWrittenIsAFailure_data();
+    void anAnswerThatCannotBeWrittenIsAFailure();
+    void qtsMessagesAfterStartUpReachStandardError();
+    void aPathThatIsNotThereEndsTheProgramWithOne();
     void titleFromTheProgramFile_data();
     void titleFromTheProgramFile();
     void iconIsTheDesignedPicture();
@@ -107,9 +120,10 @@ QByteArray record(const QByteArray& primary, const QByteArray& secondary, const 
     return line + "\n";
 }
 
-// The environment the real program runs in: `display` is "offscreen", "none" or "unreachable" (an X
-// display with no server there), and a runtime folder of the user's own, without which Qt warns on
-// stderr, is `runtime`.
+// The environment the real program runs in: `display` is "offscreen", "none", "unreachable" (an X
+// display with no server there), "empty" (DISPLAY set to nothing) or "wayland" (a Wayland display
+// named, with no compositor there), and a runtime folder of the user's own, without which Qt warns
+// on stderr, is `runtime`.
 QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, const QString& display = QStringLiteral("offscreen"))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -119,6 +133,10 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, const QStri
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     else if (display == QLatin1String("unreachable"))
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    else if (display == QLatin1String("empty"))
+        environment.insert(QStringLiteral("DISPLAY"), QString());
+    else if (display == QLatin1String("wayland"))
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("pairfold-no-compositor"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     return environment;
 }
@@ -252,12 +270,19 @@ void WindowTest::controlsStartWithTheirDesignedDefaults()
 void WindowTest::windowHasItsDesignedFrame()
 {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Pairfold"));
-    QCOMPARE(form_->pos(), QPoint(201, 167));
+    // The outer corner at 201, 167 in screen pixels: Qt's own pixels times the device ratio, within
+    // a pixel where the ratio puts none of Qt's pixels exactly there.
+    const qreal ratio = form_->screen()->devicePixelRatio();
+    const QPointF corner = QPointF(form_->pos()) * ratio;
+    QVERIFY2(qAbs(corner.x() - 201) <= 1 && qAbs(corner.y() - 167) <= 1,
+             qPrintable(QStringLiteral("corner %1, %2 at ratio %3").arg(corner.x()).arg(corner.y()).arg(ratio)));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
-    if (form_->scale() == 1.0)
-        QCOMPARE(form_->size(), QSize(170, 156));
-    else
-        QCOMPARE(form_->size(), QSize(qRound(170 * form_->scale()), qRound(156 * form_->scale())));
+    // The client area follows the window font's text height, 13 in the design: the ratio is taken
+    // from the font itself, not from the form.
+    const int textHeight = QFontMetrics(form_->font()).height();
+    const double expected = textHeight / 13.0;
+    QVERIFY2(form_->size() == QSize(qRound(170 * expected), qRound(156 * expected)),
+             qPrintable(QStringLiteral("%1 x %2 for a text height of %3").arg(form_->width()).arg(form_->height()).arg(textHeight)));
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -271,6 +296,49 @@ void WindowTest::windowHasItsDesignedFrame()
     QVERIFY(form_->autoFillBackground());
     QCOMPARE(QApplication::focusWidget(), control("Button1"));
     QVERIFY(!form_->CheckBox1->isChecked());
+}
+
+// The frame's test again in a process of its own, under a device ratio (QT_SCALE_FACTOR, which the
+// offscreen platform honours) or a screen whose logical DPI gives the window font another text height.
+void WindowTest::theFrameHoldsAtEveryScaleAndTextHeight_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("logicalDpi");  // the offscreen screen's, or 0 for the default screen
+    QTest::newRow("ratio 1.5") << "QT_SCALE_FACTOR" << "1.5" << 0;
+    QTest::newRow("ratio 1.75") << "QT_SCALE_FACTOR" << "1.75" << 0;
+    QTest::newRow("ratio 2") << "QT_SCALE_FACTOR" << "2" << 0;
+    QTest::newRow("a text height other than 13 (120 dpi)") << "" << "" << 120;
+    QTest::newRow("a text height other than 13 (144 dpi)") << "" << "" << 144;
+}
+
+void WindowTest::theFrameHoldsAtEveryScaleAndTextHeight()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(int, logicalDpi);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = programEnvironment(runtime);
+    if (!variable.isEmpty())
+        environment.insert(variable, value);
+    if (logicalDpi > 0) {
+        QFile screens(runtime.filePath(QStringLiteral("screens.json")));
+        QVERIFY(screens.open(QIODevice::WriteOnly));
+        screens.write(QStringLiteral(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1280, "height": 800, )"
+                                     R"("logicalDpi": %1, "logicalBaseDpi": %1, "dpr": 1}]})")
+                          .arg(logicalDpi)
+                          .toUtf8());
+        screens.close();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens.fileName());
+    }
+    QProcess test;
+    test.setProcessEnvironment(environment);
+    test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("windowHasItsDesignedFrame")});
+    QVERIFY(test.waitForFinished(60000));
+    const QString output = QString::fromUtf8(test.readAllStandardOutput() + test.readAllStandardError());
+    QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String(" 0 failed")), qPrintable(output));
 }
 
 void WindowTest::sortEnablesTheBoxesAndKeepsTheirTexts()
@@ -502,6 +570,45 @@ void WindowTest::aLongMessageWrapsWithinTheScreen()
     const int screenWidth = form_->screen()->availableGeometry().width();
     QVERIFY2(boxSize.width() <= screenWidth / 2 + 100, qPrintable(QStringLiteral("%1 of %2").arg(boxSize.width()).arg(screenWidth)));
     QVERIFY2(labelSize.height() >= 3 * lineHeight, qPrintable(QStringLiteral("label %1 high").arg(labelSize.height())));
+}
+
+// The wrapped message shows the very characters of the text: no break inside a character beyond
+// the Basic Multilingual Plane (a surrogate pair), and markup shown as typed, never rendered.
+void WindowTest::aLongMessageShowsItsCharactersAsTheyAre_data()
+{
+    QTest::addColumn<QString>("limit");
+    QString stars;
+    for (int i = 0; i < 40; ++i)
+        stars += QString::fromUcs4(U"\U0001F31F");  // a glowing star, two UTF-16 units
+    QTest::newRow("beyond the Basic Multilingual Plane") << stars;
+    QTest::newRow("markup") << QStringLiteral("<b>bold</b><i>italicxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</i>");
+}
+
+void WindowTest::aLongMessageShowsItsCharactersAsTheyAre()
+{
+    QFETCH(QString, limit);
+    connect(form_.get(), &TForm1::runFailed, &showFailureBox);
+    QString text, shown;
+    Qt::TextFormat format = Qt::AutoText;
+    whenTheBoxAppears([&](QMessageBox* box) {
+        text = box->text();
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->isVisible() && QString(label->text()).remove(QChar(0x200B)) == text) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+        }
+    });
+    form_->CheckBox1->setChecked(true);
+    form_->Edit1->setText(limit);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(text, "'" + limit + "' is not a valid floating point value.");
+    QVERIFY2(shown != text, "the long run was not made breakable");
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown.at(i).isHighSurrogate())
+            QVERIFY2(i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate(), qPrintable(QStringLiteral("a pair broken at %1").arg(i)));
+    }
+    QCOMPARE(format, Qt::PlainText);
 }
 
 // Through the accessibility layer a screen reader reads: each limit box has a name that says what it
@@ -784,6 +891,143 @@ void WindowTest::theProgramAnswersOnTheTerminal_data()
     QTest::newRow("no display") << "none" << QStringList{} << 1 << "" << noDisplay;
     QTest::newRow("no display, a path not there") << "none" << QStringList{"nowhere"} << 1 << "" << noDisplay;
     QTest::newRow("a display that cannot be reached") << "unreachable" << QStringList{} << 1 << "" << unreachable;
+    QTest::newRow("DISPLAY set to nothing is no display") << "empty" << QStringList{} << 1 << "" << noDisplay;
+    QTest::newRow("a Wayland display counts as one") << "wayland" << QStringList{} << 1 << "" << unreachable;
+}
+
+// "--" ends the options: what follows is a path, whatever it looks like (here folders named so), and
+// the window opens there.
+void WindowTest::theProgramTakesPathsAfterTheOptionsEnd_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("a name like an option") << "-x";
+    QTest::newRow("a name like --version") << "--version";
+    QTest::newRow("a name like --help") << "--help";
+}
+
+void WindowTest::theProgramTakesPathsAfterTheOptionsEnd()
+{
+    QFETCH(QString, folder);
+    QVERIFY(QDir().mkdir(folder));
+    QProcess program;
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    program.setProcessEnvironment(programEnvironment(runtime));
+    program.start(QStringLiteral(PAIRFOLD_PROGRAM), {QStringLiteral("--"), folder});
+    QVERIFY(program.waitForStarted(30000));
+    QVERIFY2(!program.waitForFinished(1500), qPrintable(QStringLiteral("ended with %1: %2%3")
+                                                             .arg(program.exitCode())
+                                                             .arg(QString::fromUtf8(program.readAllStandardOutput()))
+                                                             .arg(QString::fromUtf8(program.readAllStandardError()))));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    program.kill();
+    program.waitForFinished(10000);
+}
+
+// An answer on the terminal that cannot be written (standard output a full disk) is a failure.
+void WindowTest::anAnswerThatCannotBeWrittenIsAFailure_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("--version") << "--version";
+}
+
+void WindowTest::anAnswerThatCannotBeWrittenIsAFailure()
+{
+    QFETCH(QString, option);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full");
+    QProcess program;
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    program.setProcessEnvironment(programEnvironment(runtime));
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    program.start(QStringLiteral(PAIRFOLD_PROGRAM), {option});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+}
+
+// The real program started on a path that is not there shows the error box and, once its OK is
+// pressed, ends with 1. Its screen is Qt's VNC platform, the one that takes keys from another
+// process: the test speaks the protocol's few messages itself and presses Return on the box.
+void WindowTest::aPathThatIsNotThereEndsTheProgramWithOne()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;  // a free port, given back at once
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess program;
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = programEnvironment(runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=%1").arg(port));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PAIRFOLD_PROGRAM), {QStringLiteral("nowhere")});
+    QVERIFY(program.waitForStarted(30000));
+
+    QTcpSocket screen;
+    for (int i = 0; i < 100 && screen.state() != QAbstractSocket::ConnectedState; ++i) {
+        screen.connectToHost(QHostAddress::LocalHost, port);
+        if (!screen.waitForConnected(100))
+            screen.abort(), QTest::qWait(100);
+    }
+    QVERIFY2(screen.state() == QAbstractSocket::ConnectedState, "no VNC screen");
+    const auto take = [&](qint64 n) {
+        QByteArray got;
+        while (got.size() < n && (screen.bytesAvailable() > 0 || screen.waitForReadyRead(5000)))
+            got += screen.read(n - got.size());
+        return got;
+    };
+    QVERIFY(take(12).startsWith("RFB "));           // the server's version
+    screen.write("RFB 003.003\n");                   // the client's: security then comes as a number
+    QCOMPARE(take(4), QByteArray("\0\0\0\1", 4));   // none
+    screen.write(QByteArray(1, '\1'));               // ClientInit: shared
+    const QByteArray init = take(24);                // ServerInit: size, pixel format, name length
+    QCOMPARE(init.size(), 24);
+    take(qFromBigEndian<quint32>(init.constData() + 20));
+    // Return, down and up, until the box has taken it and the program has ended.
+    const QByteArray returnDown("\x04\x01\0\0\0\0\xff\x0d", 8);
+    const QByteArray returnUp("\x04\x00\0\0\0\0\xff\x0d", 8);
+    for (int i = 0; i < 40 && program.state() != QProcess::NotRunning; ++i) {
+        QTest::qWait(250);
+        screen.write(returnDown + returnUp);
+        screen.flush();
+        program.waitForFinished(50);
+    }
+    QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(5000), "the box did not close");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(err.startsWith("Pairfold: nowhere: File not found.\n") || err.contains("\nPairfold: nowhere: File not found.\n"),
+             err.constData());
+}
+
+// Qt's messages keep reaching standard error once the program has started: those of the platform
+// that start-up held back come out, and so does one logged once the window is up (with the category
+// shown, which the held ones lose).
+void WindowTest::qtsMessagesAfterStartUpReachStandardError()
+{
+    QProcess program;
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = programEnvironment(runtime);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=true"));
+    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("[%{category}] %{message}"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PAIRFOLD_PROGRAM), {folder_->path()});
+    QVERIFY(program.waitForStarted(30000));
+    QByteArray err;
+    for (int i = 0; i < 100 && !err.contains("\n[qt.qpa."); ++i) {
+        program.waitForReadyRead(100);
+        err += program.readAllStandardError();
+    }
+    program.kill();
+    program.waitForFinished(10000);
+    QVERIFY2(err.contains("Successfully loaded Qt platform plugin"), err.constData());
+    QVERIFY2(err.contains("\n[qt.qpa."), err.constData());
 }
 
 void WindowTest::theProgramAnswersOnTheTerminal()
@@ -881,12 +1125,12 @@ void WindowTest::iconIsTheDesignedPicture()
     QCOMPARE(image.pixelColor(12, 12), QColor(255, 0, 0));    // the small red disc, lower right
     QCOMPARE(image.pixelColor(13, 3), QColor(Qt::black));
     QCOMPARE(image.pixelColor(3, 13), QColor(Qt::black));
+    // Pixel for pixel the designed picture, its discs' edges smoothed as drawn with antialiasing.
+    QCOMPARE(image, QImage(QStringLiteral(PAIRFOLD_TEST_DATA "/icon-16.png")).convertToFormat(QImage::Format_RGB32));
 
     // The same drawing at the larger sizes, each offered as a picture of its own.
     const QIcon icon = applicationIcon();
-    QList<QSize> sizes;
     for (const int size : iconSizes) {
-        sizes << QSize(size, size);
         const QImage larger = iconImage(size);
         QCOMPARE(larger.size(), QSize(size, size));
         const int unit = size / 16;
@@ -895,6 +1139,8 @@ void WindowTest::iconIsTheDesignedPicture()
         QCOMPARE(larger.pixelColor(13 * unit, 3 * unit), QColor(Qt::black));
         QCOMPARE(icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_RGB32), larger);
     }
+    // The sizes title bars, docks and menus take, as the package installs them.
+    const QList<QSize> sizes = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
     QCOMPARE(icon.availableSizes(), sizes);
 }
 
