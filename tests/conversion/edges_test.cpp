@@ -1,6 +1,7 @@
 // pairfold-convert at the edges of real file systems and limits: a disk that fills, a file-size
 // limit, a small stack, a catalogue that another program changes, a pipe whose producer pauses, and
 // the signals that stop a run. Each is a real process on real files.
+#include "child_process.h"
 #include "run.h"
 #include "test_support.h"
 #include "unprivileged.h"
@@ -63,21 +64,6 @@ std::string whole_lines_within(const std::string& text, std::size_t room)
     return ::testing::AssertionSuccess();
 }
 
-// A catalogue of `records` records whose record number `bad` (from 1; 0 for none) has a primary
-// magnitude that is not a number, so that the run fails on catalogue line bad + 1.
-std::string catalogue_of(int records, int bad = 0)
-{
-    std::string text = numbered_catalogue(records);
-    if (bad > 0) {
-        const std::size_t at = first_lines(text, bad).size();  // the header and bad - 1 records
-        RecordFields f;
-        f.name = "BAD";
-        f.primary = "vAR";
-        text.replace(at, record_line(f).size(), record_line(f));
-    }
-    return text;
-}
-
 // A file that stops taking bytes mid-line: a file-size limit (dash's ulimit -f counts 512-byte
 // blocks), with SIGXFSZ at its default action, which the program itself must ignore. The write that
 // crosses the limit stores part of its bytes and the next one fails with EFBIG, as on a full disk.
@@ -104,8 +90,8 @@ TEST(Edges, AFileSizeLimitLeavesWholeLinesAndTheWriteFailureComesFirst)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         ScratchDir dir;
-        const std::string whole = whole_result(catalogue_of(c.records));
-        write_file(catalogue_name, catalogue_of(c.records, c.bad));
+        const std::string whole = whole_result(numbered_catalogue(c.records));
+        write_file(catalogue_name, numbered_catalogue(c.records, c.bad));
         write_file("Pairfold.sup", "previous\r\n");
         const std::string before_bad = c.bad > 0 ? first_lines(whole, c.bad - 1) : whole;
         const long blocks = c.blocks != just_before_the_bad_record ? c.blocks : static_cast<long>(before_bad.size() - 1) / 512;
@@ -152,8 +138,8 @@ TEST(Edges, AFullDiskLeavesWholeLines)
     for (const int records : {on_this_thread, through_the_pipeline}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        const std::string whole = whole_result(catalogue_of(records));
-        write_file(catalogue_name, catalogue_of(records));
+        const std::string whole = whole_result(numbered_catalogue(records));
+        write_file(catalogue_name, numbered_catalogue(records));
         fs::create_directory("small");
         if (::mount("tmpfs", "small", "tmpfs", 0, "size=96k") != 0)
             GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
@@ -178,8 +164,8 @@ TEST(Edges, ASmallStackIsEnough)
     for (const int records : {on_this_thread, through_the_pipeline}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        const std::string whole = whole_result(catalogue_of(records));
-        write_file(catalogue_name, catalogue_of(records));
+        const std::string whole = whole_result(numbered_catalogue(records));
+        write_file(catalogue_name, numbered_catalogue(records));
         const Outcome o = shell("ulimit -s 64; " + convert_program());
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
@@ -194,8 +180,8 @@ TEST(Edges, AProcessLimitThatAllowsNoThreadLeavesTheResultAsItIs)
     if (sanitized)
         GTEST_SKIP() << "the sanitizers' run-time needs threads of its own";
     ScratchDir dir;
-    const std::string whole = whole_result(catalogue_of(through_the_pipeline));
-    write_file(catalogue_name, catalogue_of(through_the_pipeline));
+    const std::string whole = whole_result(numbered_catalogue(through_the_pipeline));
+    write_file(catalogue_name, numbered_catalogue(through_the_pipeline));
     const StagedProgram program(PAIRFOLD_CONVERT);
     std::string why;
     const int status = run_unprivileged(
@@ -223,7 +209,7 @@ TEST(Edges, ACatalogueChangedWhileItIsReadFailsTheRun)
             for (const char* name : {catalogue_name, "my.txt"}) {
                 SCOPED_TRACE(std::to_string(records) + " records, " + how + ", " + name);
                 ScratchDir dir;
-                const std::string catalogue = catalogue_of(records);
+                const std::string catalogue = numbered_catalogue(records);
                 const std::string whole = whole_result(catalogue);
                 write_file(name, catalogue);
                 write_file("Pairfold.sup", "previous\r\n");
@@ -253,7 +239,7 @@ TEST(Edges, ACatalogueModifiedBeforeItsLastStatusChangeConverts)
     for (const int records : {on_this_thread, through_the_pipeline}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        const std::string catalogue = catalogue_of(records);
+        const std::string catalogue = numbered_catalogue(records);
         write_file(catalogue_name, catalogue);
         const timespec long_ago[2] = {{978307200, 0}, {978307200, 0}};  // 2001
         ASSERT_EQ(::utimensat(AT_FDCWD, catalogue_name, long_ago, 0), 0);
@@ -271,7 +257,7 @@ TEST(Edges, AStopJustBeforeTheRenameKeepsTheEarlierResult)
     for (const int records : {on_this_thread, through_the_pipeline}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        write_file(catalogue_name, catalogue_of(records));
+        write_file(catalogue_name, numbered_catalogue(records));
         write_file("Pairfold.sup", "previous\r\n");
         const Outcome o = shell("exec env " + preloaded("PAIRFOLD_FAULT_STOP_AT_CLOSE=dbl.sup") + convert_program());
         EXPECT_TRUE(ended_by(o, SIGTERM)) << "status " << o.status << ": " << o.err;
@@ -288,7 +274,7 @@ TEST(Edges, AFailureAfterAStopEndsByTheSignal)
     for (const int records : {on_this_thread, through_the_pipeline}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        write_file(catalogue_name, catalogue_of(records));
+        write_file(catalogue_name, numbered_catalogue(records));
         const Outcome o = shell("exec env " + preloaded("PAIRFOLD_FAULT_STOP_AT_CLOSE=SAC_DSTARS.txt PAIRFOLD_FAULT_CLOSE=SAC_DSTARS.txt") +
                                 convert_program());
         EXPECT_TRUE(ended_by(o, SIGTERM)) << "status " << o.status;
@@ -304,7 +290,7 @@ TEST(Edges, RunningOutOfMemoryLeavesTheLinesBefore)
     for (const int records : {on_this_thread, through_the_pipeline}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        const std::string catalogue = catalogue_of(records);
+        const std::string catalogue = numbered_catalogue(records);
         const std::string whole = whole_result(catalogue);
         write_file(catalogue_name, catalogue);
         const int whole_lines = records * 2 / 3;
@@ -360,7 +346,7 @@ TEST(Edges, TheStopSignalsAreCaughtUnlessIgnoredAtStart)
 }
 
 // pairfold-convert reading its standard input from a pipe that the test writes, its output in files.
-class Piped {
+class Piped : public ChildProcess {
 public:
     // `limits`, when given, are shell words that set the program's limits before it starts.
     explicit Piped(const std::string& limits = "")
@@ -378,24 +364,15 @@ public:
         const std::string line = limits + " exec '" + program + "' /dev/stdin";
         char* const direct[] = {const_cast<char*>(program.c_str()), const_cast<char*>("/dev/stdin"), nullptr};
         char* const through_a_shell[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(line.c_str()), nullptr};
-        const int spawned = limits.empty() ? ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, direct, environ)
-                                           : ::posix_spawn(&pid_, "/bin/sh", &actions, nullptr, through_a_shell, environ);
+        const int spawned = limits.empty() ? ::posix_spawn(id(), program.c_str(), &actions, nullptr, direct, environ)
+                                           : ::posix_spawn(id(), "/bin/sh", &actions, nullptr, through_a_shell, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[0]);
         input_ = ends[1];
         if (spawned != 0)
             throw std::runtime_error("cannot start pairfold-convert");
     }
-    Piped(const Piped&) = delete;
-    Piped& operator=(const Piped&) = delete;
-    ~Piped()
-    {
-        close_input();
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~Piped() { close_input(); }
 
     void send(const std::string& bytes)
     {
@@ -406,25 +383,7 @@ public:
         if (input_ >= 0)
             ::close(std::exchange(input_, -1));
     }
-    void signal(int number) { ::kill(pid_, number); }
-
-    // The wait status once the program has ended, or nothing when it is still running after `limit`.
-    std::optional<int> ended_within(std::chrono::milliseconds limit)
-    {
-        const auto until = Clock::now() + limit;
-        do {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(2ms);
-        } while (Clock::now() < until);
-        return std::nullopt;
-    }
-
 private:
-    pid_t pid_ = -1;
     int input_ = -1;
 };
 
@@ -434,11 +393,11 @@ private:
 TEST(Edges, APipeThatIdlesAfterABadLineFailsTheRunAtOnce)
 {
     ScratchDir dir;
-    const std::string whole = whole_result(catalogue_of(4));
+    const std::string whole = whole_result(numbered_catalogue(4));
     std::optional<int> status;
     {
         Piped run;
-        run.send(catalogue_of(5, 5));
+        run.send(numbered_catalogue(5, 5));
         const auto sent = Clock::now();
         status = run.ended_within(5s);
         EXPECT_LT(Clock::now() - sent, 1s);
@@ -457,11 +416,11 @@ TEST(Edges, APipeThatIdlesAfterABadLineFailsAtOnceWithoutAnEventDescriptor)
     if (address_sanitized || thread_sanitized)
         GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
     ScratchDir dir;
-    const std::string whole = whole_result(catalogue_of(4));
+    const std::string whole = whole_result(numbered_catalogue(4));
     std::optional<int> status;
     {
         Piped run("ulimit -n 6;");
-        run.send(catalogue_of(5, 5));
+        run.send(numbered_catalogue(5, 5));
         status = run.ended_within(5s);
     }
     ASSERT_TRUE(status.has_value()) << "still running with the pipe open";
@@ -475,7 +434,7 @@ TEST(Edges, APipeThatIdlesAfterABadLineFailsAtOnceWithoutAnEventDescriptor)
 TEST(Edges, LinesSentSlowlyGiveTheFileResult)
 {
     ScratchDir dir;
-    const std::string catalogue = catalogue_of(40);
+    const std::string catalogue = numbered_catalogue(40);
     const std::string whole = whole_result(catalogue);
     std::optional<int> status;
     {
@@ -501,7 +460,7 @@ TEST(Edges, AStopSignalEndsARunThatWaitsForItsPipe)
         SCOPED_TRACE(strsignal(number));
         ScratchDir dir;
         write_file("Pairfold.sup", "previous\r\n");
-        const std::string catalogue = catalogue_of(10);
+        const std::string catalogue = numbered_catalogue(10);
         const std::string whole = whole_result(catalogue);
         write_file("Pairfold.sup", "previous\r\n");
         std::optional<int> status;
@@ -527,7 +486,7 @@ TEST(Edges, AStopSignalEndsARunThatWaitsForItsPipe)
 TEST(Edges, AStopSignalAtAnyMomentLeavesWholeLines)
 {
     ScratchDir dir;
-    const std::string catalogue = catalogue_of(200000);  // 34 MB
+    const std::string catalogue = numbered_catalogue(200000);  // 34 MB
     const std::string whole = whole_result(catalogue);
     write_file(catalogue_name, catalogue);
     const auto started = Clock::now();

@@ -3,6 +3,7 @@
 // the run's own files, standard input as "-", a close or a cut-back that fails. Each is a real
 // process on real files, on this thread (a catalogue under 4 MiB) and through the pipeline where both
 // apply; the expected lines come from the catalogue converted in memory, never from the program.
+#include "child_process.h"
 #include "run.h"
 #include "test_support.h"
 
@@ -42,22 +43,8 @@ constexpr int on_this_thread = 200;
 constexpr int through_the_pipeline = 30000;
 constexpr int both_paths[] = {on_this_thread, through_the_pipeline};
 
-// A catalogue of `records` records whose record number `bad` (from 1; 0 for none) is not a number.
-std::string catalogue_of(int records, int bad = 0)
-{
-    std::string text = numbered_catalogue(records);
-    if (bad > 0) {
-        const std::size_t at = first_lines(text, bad).size();
-        RecordFields f;
-        f.name = "BAD";
-        f.primary = "vAR";
-        text.replace(at, record_line(f).size(), record_line(f));
-    }
-    return text;
-}
-
 // pairfold-convert started with `arguments`, its output in run.out and run.err.
-class Running {
+class Running : public ChildProcess {
 public:
     explicit Running(std::vector<std::string> arguments)
     {
@@ -72,40 +59,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, "run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(id(), program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             throw std::runtime_error("cannot start pairfold-convert");
     }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-    ~Running()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void signal(int number) { ::kill(pid_, number); }
-
-    // The wait status once the program has ended, or nothing when it still runs after `limit`.
-    std::optional<int> ended_within(std::chrono::milliseconds limit)
-    {
-        const auto until = Clock::now() + limit;
-        do {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(2ms);
-        } while (Clock::now() < until);
-        return std::nullopt;
-    }
-
-private:
-    pid_t pid_ = -1;
 };
 
 // SIGINT, SIGTERM and SIGHUP end a run that waits for a writer to open its catalogue FIFO, by that
@@ -136,7 +94,7 @@ TEST(Hostile, ACatalogueFifoWaitsForItsFirstWriter)
 {
     ScratchDir dir;
     ASSERT_EQ(::mkfifo("p", 0600), 0);
-    const std::string catalogue = catalogue_of(through_the_pipeline);
+    const std::string catalogue = numbered_catalogue(through_the_pipeline);
     Running run({"p"});
     ASSERT_FALSE(run.ended_within(300ms).has_value()) << "the run did not wait for a writer";
     {
@@ -165,7 +123,7 @@ TEST(Hostile, ADblSupThatIsNotARegularFileIsRefused)
         for (const Kind kind : {Kind::fifo_without_reader, Kind::fifo_with_reader, Kind::socket}) {
             SCOPED_TRACE(std::to_string(records) + " records, kind " + std::to_string(static_cast<int>(kind)));
             ScratchDir dir;
-            write_file(catalogue_name, catalogue_of(records));
+            write_file(catalogue_name, numbered_catalogue(records));
             write_file("Pairfold.sup", "previous\r\n");
             int reader = -1;
             int server = -1;
@@ -210,7 +168,7 @@ TEST(Hostile, ADblSupWithASecondNameIsRefusedAndTouchesNothing)
         for (const char* other : {"Pairfold.sup", "notes.txt"}) {
             SCOPED_TRACE(std::to_string(records) + " records, dbl.sup also named " + other);
             ScratchDir dir;
-            write_file(catalogue_name, catalogue_of(records));
+            write_file(catalogue_name, numbered_catalogue(records));
             write_file(other, "someone's bytes\r\n");
             fs::create_hard_link(other, intermediate_name);
             const Outcome o = convert("");
@@ -230,7 +188,7 @@ TEST(Hostile, AnInterruptedCutBackStillLeavesWholeLines)
     for (const int records : both_paths) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        const std::string catalogue = catalogue_of(records);
+        const std::string catalogue = numbered_catalogue(records);
         const std::string whole = converted_in_memory(catalogue);
         write_file(catalogue_name, catalogue);
         const long blocks = static_cast<long>(whole.size() / 2 / 512);
@@ -252,7 +210,7 @@ TEST(Hostile, AFailedCloseOfTheCatalogueKeepsEveryConvertedLine)
     for (const int records : both_paths) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        const std::string catalogue = catalogue_of(records);
+        const std::string catalogue = numbered_catalogue(records);
         write_file(catalogue_name, catalogue);
         const Outcome o = shell(preloaded("PAIRFOLD_FAULT_CLOSE=" + std::string(catalogue_name)) + convert_program());
         EXPECT_EQ(o.status, 1);
@@ -282,7 +240,7 @@ TEST(Hostile, StandardOutputIntoTheRunsOwnFilesIsRefused)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(records) + " records, " + c.arguments);
             ScratchDir dir;
-            write_file(catalogue_name, catalogue_of(records));
+            write_file(catalogue_name, numbered_catalogue(records));
             for (const char* name : {"Pairfold.sup", "Pairfold_2.3s_9x9.sup", "Pairfold_7s_9x9.sup", "dbl.sup"})
                 write_file(name, "previous\r\n");
             const Outcome o = convert(c.arguments);
@@ -294,7 +252,7 @@ TEST(Hostile, StandardOutputIntoTheRunsOwnFilesIsRefused)
     }
     // Output appended to another file is a plain run.
     ScratchDir dir;
-    write_file(catalogue_name, catalogue_of(on_this_thread));
+    write_file(catalogue_name, numbered_catalogue(on_this_thread));
     const Outcome o = convert(">> names.txt");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(read_file("names.txt"), "Pairfold.sup\n");
@@ -307,7 +265,7 @@ TEST(Hostile, ADashIsStandardInput)
     for (const int records : both_paths) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
-        const std::string catalogue = catalogue_of(records);
+        const std::string catalogue = numbered_catalogue(records);
         const std::string whole = converted_in_memory(catalogue);
         write_file("stars.txt", catalogue);
         for (const char* arguments : {"- < stars.txt", "- < ./stars.txt --sort --sep 0 --m1 99 --m2 99",
@@ -324,7 +282,7 @@ TEST(Hostile, ADashIsStandardInput)
         EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
         std::remove("Pairfold.sup");
 
-        write_file("bad.txt", catalogue_of(records, records / 2));
+        write_file("bad.txt", numbered_catalogue(records, records / 2));
         for (const std::string& line : {std::string("- < bad.txt"), "cat bad.txt | " + convert_program() + " -"}) {
             SCOPED_TRACE(line);
             o = line[0] == '-' ? convert(line) : shell(line);
@@ -336,10 +294,10 @@ TEST(Hostile, ADashIsStandardInput)
         EXPECT_EQ(o.err, "pairfold-convert: standard input: File access denied.\n");
     }
     ScratchDir dir;
-    write_file("-", catalogue_of(3));
+    write_file("-", numbered_catalogue(3));
     const Outcome o = convert("./- < /dev/null");
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(same_text(converted_in_memory(catalogue_of(3)), read_file("Pairfold.sup")));
+    EXPECT_TRUE(same_text(converted_in_memory(numbered_catalogue(3)), read_file("Pairfold.sup")));
 }
 
 }  // namespace

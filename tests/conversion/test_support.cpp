@@ -102,12 +102,16 @@ std::string read_file(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string numbered_catalogue(int records)
+std::string numbered_catalogue(int records, int bad)
 {
     std::string text = std::string(header) + "\n";
     for (int i = 0; i < records; ++i) {
         RecordFields f;
         f.name = "N " + std::to_string(i);
+        if (i + 1 == bad) {
+            f.name = "BAD";
+            f.primary = "vAR";
+        }
         text += record_line(f) + "\n";
     }
     return text;

@@ -114,8 +114,10 @@ inline std::string preloaded(const std::string& faults)
 // replaced by the program and ended so).
 inline bool ended_by(const Outcome& o, int signal) { return o.status == 128 + signal || o.status == -1; }
 
-// A catalogue of `records` records with distinct names, each line 169 bytes with its line feed.
-std::string numbered_catalogue(int records);
+// A catalogue of `records` records with distinct names, each line 169 bytes with its line feed;
+// record number `bad` (from 1; 0 for none) has a primary magnitude that is not a number ("vAR"),
+// so that a run fails on catalogue line bad + 1.
+std::string numbered_catalogue(int records, int bad = 0);
 
 // The result of `catalogue` converted in memory on this thread, with no file and no program: the
 // reference that a run's files are compared with, since it shares nothing with their writing.
