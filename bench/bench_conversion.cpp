@@ -3,9 +3,13 @@
 //   pairfold-bench [benchmark flags]          runs the benchmarks (catalogue size: PAIRFOLD_BENCH_MIB,
 //                                             default 256)
 //   pairfold-bench --generate FILE MIB        only writes a catalogue of about MIB MiB to FILE
-//   pairfold-bench --versus-cp MIB PAIRS      times cp, pairfold-convert and the file-work floor in
-//                                             turn, PAIRS times, on a catalogue of MIB MiB; prints
-//                                             each round and the medians of the ratios
+//   pairfold-bench --versus-cp MIB ROUNDS [FOLDER]
+//                                             times cp, pairfold-convert, the file-work floor and
+//                                             cat > /dev/null, in a shuffled order each round, on a
+//                                             catalogue of MIB MiB in FOLDER (a tmpfs, say; else the
+//                                             temporary folder), under taskset -c 0, under
+//                                             taskset -c 0,1 and on all cores; prints each round and,
+//                                             for each setting, the medians of the ratios to cp
 //   pairfold-bench --file-work IN OUT SHARE   the floor: reads IN in 256 KiB pieces, writes SHARE of
 //                                             each piece to a new file and renames it over OUT
 //
@@ -17,6 +21,7 @@
 #include "convert.h"
 #include "record.h"
 #include "run.h"
+#include "system.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -281,33 +287,80 @@ double median(std::vector<double> v)
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// cp, pairfold-convert and the file-work floor in turn, each replacing its own earlier output.
-int versus_cp(long mib, int pairs, const char* self)
+struct Medians {
+    double convert;
+    double floor;
+    double cat;
+};
+
+// ROUNDS rounds under one setting (`pin`, a taskset prefix or nothing): each round runs cp,
+// pairfold-convert, the file-work floor and cat in a shuffled order, each replacing its own earlier
+// output; the ratios are to that round's cp.
+Medians rounds_under(const std::string& pin, int rounds, double share, const char* self, std::mt19937& order)
 {
+    const std::string catalogue = pairfold::catalogue_name;
+    struct Command {
+        const char* name;
+        std::string line;
+        double seconds = 0;
+    };
+    std::vector<Command> commands = {
+        {"cp", pin + "cp " + catalogue + " copy.txt"},
+        {"pairfold-convert", pin + "'" + PAIRFOLD_CONVERT + "' >/dev/null"},
+        {"file work", pin + "'" + self + "' --file-work " + catalogue + " floor.sup " + std::to_string(share)},
+        {"cat", pin + "cat " + catalogue + " >/dev/null"},
+    };
+    for (Command& c : commands)
+        run_command(c.line);  // every timed run replaces an earlier output
+    std::vector<double> convert, floor, cat;
+    for (int i = 0; i < rounds; ++i) {
+        std::vector<Command*> turn;
+        for (Command& c : commands)
+            turn.push_back(&c);
+        std::shuffle(turn.begin(), turn.end(), order);
+        for (Command* c : turn)
+            c->seconds = run_command(c->line);
+        const double cp = commands[0].seconds;
+        convert.push_back(commands[1].seconds / cp);
+        floor.push_back(commands[2].seconds / cp);
+        cat.push_back(commands[3].seconds / cp);
+        std::printf("  round %d (%s first): cp %.0f ms, pairfold-convert %.0f ms, file work %.0f ms, cat %.0f ms\n", i + 1,
+                    turn.front()->name, 1000 * cp, 1000 * commands[1].seconds, 1000 * commands[2].seconds,
+                    1000 * commands[3].seconds);
+    }
+    return {median(convert), median(floor), median(cat)};
+}
+
+int versus_cp(long mib, int rounds, const char* self, const char* folder)
+{
+    if (folder != nullptr)
+        setenv("TMPDIR", folder, 1);  // where the workspace is made
     setenv("PAIRFOLD_BENCH_MIB", std::to_string(mib).c_str(), 1);
     Workspace& w = workspace();
-    const std::string convert = std::string("'") + PAIRFOLD_CONVERT + "' >/dev/null";
-    run_command(convert);  // the first result, so that every timed run replaces one
-    const double share =
-        static_cast<double>(fs::file_size("Pairfold.sup")) / static_cast<double>(w.bytes);
-    const std::string cp = std::string("cp ") + pairfold::catalogue_name + " copy.txt";
-    const std::string floor = std::string("'") + self + "' --file-work " + pairfold::catalogue_name +
-                              " floor.sup " + std::to_string(share);
-    run_command(cp);
-    run_command(floor);
-    std::vector<double> to_cp;
-    std::vector<double> to_floor;
-    std::printf("%ld MiB, %ld records; output %.0f %% of the input\n", w.bytes >> 20, w.records, 100 * share);
-    for (int i = 0; i < pairs; ++i) {
-        const double c = run_command(cp);
-        const double p = run_command(convert);
-        const double f = run_command(floor);
-        to_cp.push_back(p / c);
-        to_floor.push_back(p / f);
-        std::printf("round %d: cp %.0f ms, pairfold-convert %.0f ms, file work %.0f ms: %.2f x cp, %.2f x file work\n",
-                    i + 1, 1000 * c, 1000 * p, 1000 * f, p / c, p / f);
+    run_command(std::string("'") + PAIRFOLD_CONVERT + "' >/dev/null");
+    const double share = static_cast<double>(fs::file_size("Pairfold.sup")) / static_cast<double>(w.bytes);
+    const unsigned seed = std::random_device{}();
+    std::mt19937 order(seed);
+    std::printf("%ld MiB, %ld records in %s; output %.0f %% of the input; order seed %u\n", w.bytes >> 20, w.records,
+                w.folder.c_str(), 100 * share, seed);
+    const int cores = pairfold::usable_cores();
+    struct Setting {
+        std::string name;
+        std::string pin;
+    };
+    std::vector<Setting> settings = {{"taskset -c 0", "taskset -c 0 "}};
+    if (cores >= 2)
+        settings.push_back({"taskset -c 0,1", "taskset -c 0,1 "});
+    settings.push_back({"all " + std::to_string(cores) + " cores", ""});
+    std::vector<Medians> medians;
+    for (const Setting& setting : settings) {
+        std::printf("%s:\n", setting.name.c_str());
+        medians.push_back(rounds_under(setting.pin, rounds, share, self, order));
     }
-    std::printf("median: %.2f x cp, %.2f x the file work\n", median(to_cp), median(to_floor));
+    std::printf("medians of %d rounds, to cp:\n", rounds);
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        std::printf("  %-16s pairfold-convert %.2f x, file work %.2f x, cat %.2f x\n", settings[i].name.c_str(),
+                    medians[i].convert, medians[i].floor, medians[i].cat);
     return 0;
 }
 
@@ -317,8 +370,9 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--file-work") == 0)
         return file_work(argv[2], argv[3], std::atof(argv[4]));
-    if (argc == 4 && std::strcmp(argv[1], "--versus-cp") == 0)
-        return versus_cp(std::atol(argv[2]), std::atoi(argv[3]), fs::read_symlink("/proc/self/exe").c_str());
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--versus-cp") == 0)
+        return versus_cp(std::atol(argv[2]), std::atoi(argv[3]), fs::read_symlink("/proc/self/exe").c_str(),
+                         argc == 5 ? argv[4] : nullptr);
     if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
         const long records = generate(argv[2], std::atol(argv[3]));
         std::printf("%s: %ld records\n", argv[2], records);
