@@ -23,10 +23,6 @@ void write_error(const std::string& text);
 // The system's number for the last failed write of standard output.
 int output_error();
 
-// Whether standard output is the file that the entry `name` (UTF-8, a link not followed) is: output
-// redirected into the run's own files.
-bool standard_output_is(const std::string& name);
-
 // Makes `folder` (UTF-8) the current one; returns 0, or the system's error number.
 int change_directory(const char* folder);
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) { return convert_main(argc, argv); }
@@ -41,14 +40,6 @@ void prepare_console()
 void write_error(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 int output_error() { return errno; }
-
-bool standard_output_is(const std::string& name)
-{
-    struct stat out {};
-    struct stat entry {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && ::lstat(name.c_str(), &entry) == 0 && S_ISREG(out.st_mode) &&
-           out.st_dev == entry.st_dev && out.st_ino == entry.st_ino;
-}
 
 int change_directory(const char* folder) { return ::chdir(folder) == 0 ? 0 : errno; }
 

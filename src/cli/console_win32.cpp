@@ -70,35 +70,6 @@ void write_error(const std::string& text)
 
 int output_error() { return static_cast<int>(_doserrno); }
 
-namespace {
-
-// The volume and number of an open file, where it is a file on a disk.
-bool identity_of(HANDLE file, DWORD& volume, ULONGLONG& number)
-{
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (file == INVALID_HANDLE_VALUE || ::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info))
-        return false;
-    volume = info.dwVolumeSerialNumber;
-    number = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
-}
-
-}  // namespace
-
-bool standard_output_is(const std::string& name)
-{
-    DWORD out_volume = 0, entry_volume = 0;
-    ULONGLONG out_number = 0, entry_number = 0;
-    if (!identity_of(::GetStdHandle(STD_OUTPUT_HANDLE), out_volume, out_number))
-        return false;
-    HANDLE entry = ::CreateFileW(pairfold::wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    const bool same = identity_of(entry, entry_volume, entry_number) && entry_volume == out_volume && entry_number == out_number;
-    if (entry != INVALID_HANDLE_VALUE)
-        ::CloseHandle(entry);
-    return same;
-}
-
 int change_directory(const char* folder)
 {
     return ::SetCurrentDirectoryW(pairfold::wide(folder).c_str()) ? 0 : static_cast<int>(::GetLastError());

@@ -149,7 +149,7 @@ int convert_main(int argc, char** argv)
     // Output redirected into dbl.sup or the result would put the printed name into the result, or
     // publish the shell's file: refused as that file being open for writing elsewhere, which it is.
     for (const std::string& name : {std::string(pairfold::intermediate_name), pairfold::final_name(inputs)}) {
-        if (standard_output_is(name))
+        if (pairfold::standard_output_is(name.c_str()))
             return report(pairfold::Failure::sharing_violation(name), shown);
     }
     try {

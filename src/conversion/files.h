@@ -72,6 +72,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const { return device == other.device && file == other.file; }
 };
 
+// Whether this process's standard output is the regular file that the entry `name` itself is (a link
+// not followed): output redirected into the run's own files.
+bool standard_output_is(const char* name);
+
 // Standard input as the catalogue (the command line's "-"), named so in messages.
 struct StandardInput {};
 inline constexpr const char* standard_input_name = "standard input";
@@ -119,12 +123,13 @@ private:
 // of the last whole line in it and is reported; after it nothing more is written. The destructor
 // writes nothing.
 //
-// Opening it: a "dbl.sup" that is the catalogue or has a second name is refused, and so is a symbolic
-// link or anything but a regular file (access denied: it is never followed, and a FIFO is never
-// waited for); the file is opened without being emptied, locked exclusively without waiting, checked to be still the file that the name refers to
-// (another run may have renamed it away in between; then it is opened afresh, a few times at most),
-// and only then emptied. A second descriptor of it, taken before the file is created so that a run
-// short of descriptors creates nothing, keeps the lock after close() until this object is destroyed.
+// Opening it: a "dbl.sup" that is the catalogue or has a second name is refused, and so is a
+// symbolic link or anything but a regular file (access denied: it is never followed, and a FIFO is
+// never waited for); the file is opened without being emptied, locked exclusively without waiting,
+// checked to be still the file that the name refers to (another run may have renamed it away in
+// between; then it is opened afresh, a few times at most), and only then emptied. A second
+// descriptor of it, taken before the file is created so that a run short of descriptors creates
+// nothing, keeps the lock after close() until this object is destroyed.
 class OutputFile final : public Output {
 public:
     static constexpr std::size_t capacity = io_buffer_size;

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,18 +70,11 @@ void wait_for_a_writer(int fd, const char* name)
 {
     const WakeEvent wake(true);
     const WakeOnStop wake_on_stop(wake.handle());
-    for (;;) {
-        stop_if_requested();
-        pollfd waits[] = {{fd, POLLIN, 0}, {wake.handle(), POLLIN, 0}};  // a descriptor of -1 is left out
-        if (::poll(waits, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;  // a signal: perhaps the stop
-            throw Failure::file(errno, name);
-        }
-        if (waits[1].revents != 0)
-            throw Stopped();
-        if (waits[0].revents != 0)
-            return;
+    try {
+        wait_for_input(InputSource(fd, true, wake.handle()));
+    } catch (Failure& failure) {
+        failure.set_file_name(name);
+        throw;
     }
 }
 
@@ -151,6 +143,12 @@ void InputFile::take_status()
 }
 
 bool InputFile::is_named(const char* name) const { return names(name, identity_); }
+
+bool standard_output_is(const char* name)
+{
+    struct stat out {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && names(name, identity_of(out));
+}
 
 void InputFile::check_unchanged() const
 {

@@ -1,6 +1,6 @@
 // The run's two files (files.h) on Windows. The rules of files.h are kept through the share modes:
 // the catalogue is opened so that others may read it but not write it, and "dbl.sup" so that others
-// may read it (as type, fopen "rb" and any reader sharing writing do) but neither write nor open it
+// may read it (as fopen "rb" and any reader that shares writing do) but neither write nor open it
 // for writing, so that a second run in the folder is refused with the sharing violation ("I/O error
 // 32") before it touches anything, and "dbl.sup" under another name of the catalogue is refused the
 // same way. A "dbl.sup" with any other second name (a hard link) is refused the same way too. A
@@ -156,6 +156,17 @@ void InputFile::take_status()
 }
 
 bool InputFile::is_named(const char* name) const { return size_ >= 0 && names(name, identity_); }
+
+bool standard_output_is(const char* name)
+{
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || ::GetFileType(out) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(out, &info))
+        return false;
+    const std::uint64_t number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return names(name, {info.dwVolumeSerialNumber, number});
+}
 
 void InputFile::check_unchanged() const
 {

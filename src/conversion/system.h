@@ -45,6 +45,11 @@ struct InputSource {
 // of a failed read (a Failure without a file name), and Stopped at a stop request or at `wake`.
 std::size_t read_some(const InputSource& input, char* into, std::size_t n);
 
+// Waits until an input that can block has bytes or has ended, as read_some does before it reads:
+// throws Stopped at a stop request or at `wake`, and the file error (without a file name) of a
+// failed wait.
+void wait_for_input(const InputSource& input);
+
 // An event that wakes a reader waiting for input, released at the end; `handle()` is no_handle when
 // none was asked for or none could be made.
 class WakeEvent {

@@ -20,20 +20,28 @@ namespace pairfold {
 
 static_assert(access_denied_error == EACCES && sharing_violation_error == EWOULDBLOCK, "the numbers system.h gives");
 
+void wait_for_input(const InputSource& input)
+{
+    for (;;) {
+        stop_if_requested();
+        pollfd waits[] = {{input.handle, POLLIN, 0}, {input.wake, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) {  // a descriptor of -1 is left out
+            if (errno == EINTR)
+                continue;  // a signal: perhaps the stop
+            throw Failure::file(errno);
+        }
+        if (waits[1].revents != 0)
+            throw Stopped();
+        return;
+    }
+}
+
 std::size_t read_some(const InputSource& input, char* into, std::size_t n)
 {
     for (;;) {
         stop_if_requested();
-        if (input.can_block) {
-            pollfd waits[] = {{input.handle, POLLIN, 0}, {input.wake, POLLIN, 0}};
-            if (::poll(waits, 2, -1) < 0) {  // a descriptor of -1 is left out
-                if (errno == EINTR)
-                    continue;  // a signal: perhaps the stop
-                throw Failure::file(errno);
-            }
-            if (waits[1].revents != 0)
-                throw Stopped();
-        }
+        if (input.can_block)
+            wait_for_input(input);
         const ssize_t got = ::read(input.handle, into, n);
         if (got >= 0)
             return static_cast<std::size_t>(got);

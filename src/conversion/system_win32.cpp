@@ -18,22 +18,28 @@ namespace {
 constexpr DWORD pipe_wait = 10;
 }  // namespace
 
+// A pipe is read once it holds bytes or has ended, so that a wait can see a stop.
+void wait_for_input(const InputSource& input)
+{
+    for (;;) {
+        stop_if_requested();
+        DWORD waiting = 0;
+        if (!::PeekNamedPipe(input.handle, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
+            return;  // bytes, or an end (or a failure) that the read then meets
+        if (input.wake != no_handle && ::WaitForSingleObject(input.wake, pipe_wait) == WAIT_OBJECT_0)
+            throw Stopped();
+        if (input.wake == no_handle)
+            ::Sleep(pipe_wait);
+    }
+}
+
 std::size_t read_some(const InputSource& input, char* into, std::size_t n)
 {
     const DWORD asked = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
     for (;;) {
         stop_if_requested();
-        if (input.can_block) {
-            // A pipe is read once it holds bytes or has ended, so that a wait can see a stop.
-            DWORD waiting = 0;
-            if (::PeekNamedPipe(input.handle, nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0) {
-                if (input.wake != no_handle && ::WaitForSingleObject(input.wake, pipe_wait) == WAIT_OBJECT_0)
-                    throw Stopped();
-                if (input.wake == no_handle)
-                    ::Sleep(pipe_wait);
-                continue;
-            }
-        }
+        if (input.can_block)
+            wait_for_input(input);
         DWORD got = 0;
         if (::ReadFile(input.handle, into, asked, &got, nullptr))
             return got;
