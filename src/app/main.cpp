@@ -3,10 +3,11 @@
 //
 //   Pairfold [FOLDER | CATALOGUE]
 //
-// --help and --version answer before any display is opened, so they work without one. Without a
+// --help, --version and bad usage answer before any display is opened, so they work without one. Without a
 // display, or with one that cannot be reached, the program says so in one line and exits 1.
 #include "Unit1.h"
 #include "application.h"
+#include "form.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -21,26 +22,10 @@
 
 namespace {
 
-constexpr const char* help =
-    "Usage: Pairfold [options] [FOLDER | CATALOGUE]\n"
-    "Converts a double-star catalogue into a .sup catalogue in a window: press Start.\n"
-    "Started on a folder, works there on SAC_DSTARS.txt; started on a file, works in its folder on that file.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     Displays help on commandline options.\n"
-    "  -v, --version  Displays version information.\n"
-    "\n"
-    "Arguments:\n"
-    "  FOLDER | CATALOGUE  The folder to work in, or the catalogue to read.\n"
-    "\n"
-    "Without a display, pairfold-convert does the same conversion on the command line.\n";
-
 constexpr const char* no_display =
     "Pairfold: no display to open the window on; pairfold-convert converts without one\n";
 constexpr const char* unreachable_display =
     "Pairfold: the display cannot be opened; pairfold-convert converts without one\n";
-
-bool is(const char* argument, const char* a, const char* b) { return std::strcmp(argument, a) == 0 || std::strcmp(argument, b) == 0; }
 
 bool set(const char* variable)
 {
@@ -81,15 +66,32 @@ int main(int argc, char** argv)
     // killing the program with half a line written.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (is(argv[i], "-h", "--help")) {
-            std::fputs(help, stdout);
+    // Help, the version and bad usage answer before any display is opened. Qt's own options (-style,
+    // -platform...) are read by Qt once there is a display, and taken out of argv before the rest.
+    const auto answer = [](const pairfold::form::Arguments& arguments) {
+        switch (arguments.action) {
+        case pairfold::form::Arguments::Action::Help:
+            std::fputs(pairfold::form::help_text(true).c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (is(argv[i], "-v", "--version")) {
-            std::printf("Pairfold %s\n", PAIRFOLD_VERSION);
+        case pairfold::form::Arguments::Action::Version:
+            std::fputs(pairfold::form::version_text().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
+        case pairfold::form::Arguments::Action::BadUsage:
+            std::fprintf(stderr, "Pairfold: %s\n%s", arguments.problem.c_str(), pairfold::form::help_text(true).c_str());
+            return 2;
+        case pairfold::form::Arguments::Action::Open:
+            break;
         }
+        return -1;
+    };
+    const auto argumentsOf = [](int count, char** values) {
+        return pairfold::form::read_arguments(std::vector<std::string>(values + 1, values + count));
+    };
+    const pairfold::form::Arguments given = argumentsOf(argc, argv);
+    if (given.action == pairfold::form::Arguments::Action::Help ||
+        given.action == pairfold::form::Arguments::Action::Version || !aDisplayIsNamed()) {
+        if (const int status = answer(given); status >= 0)
+            return status;
     }
     if (!aDisplayIsNamed()) {
         std::fputs(no_display, stderr);
@@ -104,24 +106,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(PAIRFOLD_VERSION));
 
     // The paths are bytes, as the file system has them: taken from argv, not through Qt's decoding.
-    std::vector<std::string> paths;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        if (options && std::strcmp(argv[i], "--") == 0) {
-            options = false;
-        } else if (options && argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "Pairfold: unknown option '%s'\n%s", argv[i], help);
-            return 2;
-        } else {
-            paths.emplace_back(argv[i]);
-        }
-    }
-    if (paths.size() > 1) {
-        std::fprintf(stderr, "Pairfold: one folder or catalogue at most\n%s", help);
-        return 2;
-    }
+    const pairfold::form::Arguments arguments = argumentsOf(argc, argv);
+    if (const int status = answer(arguments); status >= 0)
+        return status;
 
-    const std::unique_ptr<TForm1> Form1 = startPairfold(paths);
+    const std::unique_ptr<TForm1> Form1 = startPairfold(arguments.paths);
     if (!Form1)
         return 1;
     application.exec();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace pairfold {
 
@@ -21,6 +22,21 @@ inline constexpr NativeHandle no_handle = -1;
 inline constexpr int access_denied_error = 13;      // EACCES
 inline constexpr int sharing_violation_error = 11;  // EWOULDBLOCK: Linux's number for a refused lock
 #endif
+
+// What separates the folders of a path.
+#ifdef _WIN32
+inline constexpr std::string_view folder_separators = "\\/";
+inline constexpr std::u16string_view folder_separators_utf16 = u"\\/";
+#else
+inline constexpr std::string_view folder_separators = "/";
+inline constexpr std::u16string_view folder_separators_utf16 = u"/";
+#endif
+
+// Whether `path` names a folder (`folder`) or something else; 0, or the system's error number when it
+// names nothing that can be reached.
+int what_path_names(const std::string& path, bool& folder);
+// Makes the folder `path` the current one; 0, or the system's error number.
+int enter_folder(const std::string& path);
 
 // The text for a failed file operation, from the system's error number (errno, or GetLastError).
 std::string file_error_text(int error);

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pairfold {
@@ -88,6 +89,17 @@ std::string file_error_text(int error)
         return "I/O error " + std::to_string(error);
     }
 }
+
+int what_path_names(const std::string& path, bool& folder)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    folder = S_ISDIR(st.st_mode);
+    return 0;
+}
+
+int enter_folder(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : errno; }
 
 int usable_cores()
 {

@@ -3,6 +3,7 @@
 
 #include "failure.h"
 #include "stop.h"
+#include "utf16.h"
 
 #include <bitset>
 #include <cerrno>
@@ -82,6 +83,20 @@ std::string file_error_text(int error)
     default:
         return "I/O error " + std::to_string(error);
     }
+}
+
+int what_path_names(const std::string& path, bool& folder)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return static_cast<int>(::GetLastError());
+    folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return 0;
+}
+
+int enter_folder(const std::string& path)
+{
+    return ::SetCurrentDirectoryW(wide(path).c_str()) ? 0 : static_cast<int>(::GetLastError());
 }
 
 int usable_cores()

@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include "failure.h"
 #include "run.h"
 
 #include <QCheckBox>
@@ -13,139 +12,111 @@
 #include <QScreen>
 #include <QtMath>
 
-#include <exception>
-
-namespace {
-constexpr int clientWidth = 170;
-constexpr int clientHeight = 156;
-constexpr int outerLeft = 201;
-constexpr int outerTop = 167;
-}  // namespace
+using pairfold::form::Id;
+using pairfold::form::Kind;
 
 namespace {
 // The title bar's buttons. The border is fixed, and the window managers of Linux (openbox, GNOME's,
 // KDE's) offer no maximise for a window they may not resize: a maximise button would be drawn there
-// and do nothing, so it is asked for only where maximising a fixed window works, as on Windows.
-Qt::WindowFlags titleBar()
-{
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-#ifdef Q_OS_WIN
-    flags |= Qt::WindowMaximizeButtonHint;
-#endif
-    return flags;
-}
+// and do nothing, so none is asked for.
+constexpr Qt::WindowFlags titleBar = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar())
+TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar)
 {
-    // Create the controls, in tab order; the labels take no focus.
-    const pairfold::RunInputs defaults;
-    catalogue_ = defaults.catalogue;
-    Button1 = new QPushButton(QStringLiteral("Start"), this);
-    Edit1 = new QLineEdit(QString::fromStdString(defaults.separation_limit), this);
-    Edit2 = new QLineEdit(QString::fromStdString(defaults.primary_limit), this);
-    Edit3 = new QLineEdit(QString::fromStdString(defaults.secondary_limit), this);
-    CheckBox1 = new QCheckBox(QStringLiteral("Sort"), this);
-    Label1 = new QLabel(QStringLiteral("Sep\""), this);
-    Label2 = new QLabel(QStringLiteral("m1"), this);
-    Label3 = new QLabel(QStringLiteral("m2"), this);
+    catalogue_ = pairfold::catalogue_name;
+    // Look: button-face background, the window font, and the layout scaled to that font's text height.
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setFont(QFont(fromUtf8(pairfold::form::font_face), pairfold::form::font_points));
+    scale_ = pairfold::form::scale_for(QFontMetrics(font()).height());
 
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label3->setObjectName(QStringLiteral("Label3"));
-
-    // What a screen reader says for each box: the labels' own captions say too little.
-    Edit1->setAccessibleName(QStringLiteral("Separation limit, arcseconds"));
-    Edit2->setAccessibleName(QStringLiteral("Primary magnitude limit"));
-    Edit3->setAccessibleName(QStringLiteral("Secondary magnitude limit"));
-    Label1->setBuddy(Edit1);
-    Label2->setBuddy(Edit2);
-    Label3->setBuddy(Edit3);
+    // The controls of the form's table, made in its order, which is the tab order.
+    QWidget* made[pairfold::form::controls.size()] = {};
+    for (const pairfold::form::Control& control : pairfold::form::controls) {
+        const QString text = fromUtf8(control.text);
+        QWidget*& widget = made[static_cast<std::size_t>(control.id)];
+        switch (control.kind) {
+        case Kind::Button: widget = new QPushButton(text, this); break;
+        case Kind::Edit: widget = new QLineEdit(text, this); break;
+        case Kind::CheckBox: widget = new QCheckBox(text, this); break;
+        case Kind::Label: widget = new QLabel(text, this); break;
+        }
+        widget->setObjectName(fromUtf8(control.name));
+        if (control.accessible_name != nullptr)
+            widget->setAccessibleName(fromUtf8(control.accessible_name));
+        widget->setGeometry(pairfold::form::scaled(control.left, scale_), pairfold::form::scaled(control.top, scale_),
+                            pairfold::form::scaled(control.width, scale_), pairfold::form::scaled(control.height, scale_));
+        if (control.kind == Kind::Label) {
+            auto* label = static_cast<QLabel*>(widget);
+            label->setBuddy(made[static_cast<std::size_t>(control.buddy)]);
+            label->resize(pairfold::form::label_width(label->width(), label->sizeHint().width()), label->height());
+        }
+    }
+    const auto at = [&made](Id id) { return made[static_cast<std::size_t>(id)]; };
+    Button1 = static_cast<QPushButton*>(at(Id::Button1));
+    Edit1 = static_cast<QLineEdit*>(at(Id::Edit1));
+    Edit2 = static_cast<QLineEdit*>(at(Id::Edit2));
+    Edit3 = static_cast<QLineEdit*>(at(Id::Edit3));
+    CheckBox1 = static_cast<QCheckBox*>(at(Id::CheckBox1));
+    Label1 = static_cast<QLabel*>(at(Id::Label1));
+    Label2 = static_cast<QLabel*>(at(Id::Label2));
+    Label3 = static_cast<QLabel*>(at(Id::Label3));
 
     // Enter presses Start as Space does (a push button outside a dialog ignores Enter otherwise);
     // it is never a default button, so Escape and Enter elsewhere do not reach it.
     Button1->setAutoDefault(true);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3})
         edit->setEnabled(false);
-    setTabOrder(Button1, Edit1);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, CheckBox1);
     Button1->installEventFilter(this);
     CheckBox1->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
 
-    // Look: button-face background, the window font, and the layout scaled to that font's text height.
-    QPalette look = palette();
-    look.setColor(QPalette::Window, look.color(QPalette::Button));
-    setPalette(look);
-    setAutoFillBackground(true);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    const int textHeight = QFontMetrics(font()).height();
-    scale_ = textHeight == designTextHeight ? 1.0 : double(textHeight) / designTextHeight;
-
-    place(CheckBox1, 40, 8, 49, 17);
-    place(Label1, 8, 32, 24, 13);
-    place(Edit1, 40, 32, 121, 21);
-    place(Label2, 16, 64, 14, 13);
-    place(Edit2, 40, 64, 121, 21);
-    place(Label3, 16, 88, 14, 13);
-    place(Edit3, 40, 88, 121, 21);
-    place(Button1, 40, 120, 121, 25);
-    // A label sizes itself to its caption as the design font's labels did: a system font whose text
-    // runs wider than the design font's widens the label from its left edge instead of clipping it.
-    for (QLabel* label : {Label1, Label2, Label3})
-        label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
-    setFixedSize(qRound(clientWidth * scale_), qRound(clientHeight * scale_));
-
-    setWindowTitle(QStringLiteral("Pairfold"));
+    setFixedSize(pairfold::form::scaled(pairfold::form::client_width, scale_),
+                 pairfold::form::scaled(pairfold::form::client_height, scale_));
+    setWindowTitle(fromUtf8(pairfold::form::caption));
     // The outer corner, frame included, in screen pixels at any scale; not centred. Qt places a window
     // in its own device-independent pixels, which a scale of 1.5 or 2 multiplies: the nearest of them
     // puts the corner within a pixel of its place.
     const qreal ratio = screen()->devicePixelRatio();
-    move(qRound(outerLeft / ratio), qRound(outerTop / ratio));
+    move(qRound(pairfold::form::outer_left / ratio), qRound(pairfold::form::outer_top / ratio));
     Button1->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::place(QWidget* control, int left, int top, int width, int height) const
+QWidget* TForm1::widget(Id id) const
 {
-    control->setGeometry(qRound(left * scale_), qRound(top * scale_), qRound(width * scale_),
-                         qRound(height * scale_));
-}
-
-void TForm1::CheckBox1Click()
-{
-    const bool on = CheckBox1->isChecked();
-    Edit1->setEnabled(on);
-    Edit2->setEnabled(on);
-    Edit3->setEnabled(on);
-}
-
-void TForm1::Button1Click()
-{
-    pairfold::RunInputs inputs;
-    inputs.catalogue = catalogue_;
-    inputs.separation_limit = Edit1->text().toStdString();  // UTF-8, exactly as typed
-    inputs.primary_limit = Edit2->text().toStdString();
-    inputs.secondary_limit = Edit3->text().toStdString();
-    inputs.sort = CheckBox1->isChecked();
-    QString failure;
-    try {
-        pairfold::run_conversion(inputs);
-        return;
-    } catch (const std::exception& e) {  // the run's own failures, out of memory and the like alike
-        failure = QString::fromStdString(pairfold::display_text_of(e));
+    switch (id) {
+    case Id::Button1: return Button1;
+    case Id::Edit1: return Edit1;
+    case Id::Edit2: return Edit2;
+    case Id::Edit3: return Edit3;
+    case Id::CheckBox1: return CheckBox1;
+    case Id::Label1: return Label1;
+    case Id::Label2: return Label2;
+    case Id::Label3: return Label3;
     }
-    emit runFailed(failure);
+    return nullptr;
 }
+
+std::string TForm1::text(Id box) const
+{
+    return static_cast<const QLineEdit*>(widget(box))->text().toStdString();  // UTF-8, exactly as typed
+}
+
+bool TForm1::checked(Id checkBox) const { return static_cast<const QCheckBox*>(widget(checkBox))->isChecked(); }
+
+void TForm1::enable(Id control, bool on) { widget(control)->setEnabled(on); }
+
+void TForm1::show_failure(const std::string& text) { emit runFailed(QString::fromStdString(text)); }
+
+void TForm1::CheckBox1Click() { pairfold::form::sort_clicked(*this); }
+
+void TForm1::Button1Click() { pairfold::form::start(*this, catalogue_); }
 
 // On Start and on Sort the arrow keys move the focus: left and up backwards, right and down forwards.
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -1,9 +1,10 @@
-// The one window: the three limit boxes, the "Sort" switch that enables them, and "Start", which runs
-// the conversion in the current directory, of SAC_DSTARS.txt or of the catalogue the program was
-// started on. The window holds no conversion logic: Button1Click reads
-// the boxes, calls pairfold::run_conversion and hands any failure to the program's failure display
-// through the runFailed signal.
+// The one window in Qt: the controls of the form's table (form.h), drawn with Qt's widgets. The rules
+// are the form's: Button1Click and CheckBox1Click hand Start and Sort to it, and a failure reaches the
+// program's failure display through the runFailed signal. What is Qt's own stays here: the font, the
+// palette, the keys, the frame and its place.
 #pragma once
+
+#include "form.h"
 
 #include <QWidget>
 
@@ -14,16 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public pairfold::form::FormView {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
 
-    // The designed geometry is for a window font whose text height is this many pixels; another
-    // height scales every position and size, the client area included, by the ratio.
-    static constexpr int designTextHeight = 13;
-    // The ratio in use: the text height the system's font for the window gives, over designTextHeight.
+    // The ratio in use: the text height the window font gives, over the designed one.
     double scale() const { return scale_; }
 
     // The catalogue every Start reads: a file name or path as the operating system takes it,
@@ -51,7 +49,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void place(QWidget* control, int left, int top, int width, int height) const;
+    // What the form asks of the window.
+    std::string text(pairfold::form::Id box) const override;
+    bool checked(pairfold::form::Id checkBox) const override;
+    void enable(pairfold::form::Id control, bool on) override;
+    void show_failure(const std::string& text) override;
+
+    QWidget* widget(pairfold::form::Id id) const;
 
     double scale_ = 1.0;
     std::string catalogue_;

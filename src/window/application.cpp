@@ -3,29 +3,25 @@
 #include "Unit1.h"
 #include "failure_box.h"
 
-#include "failure.h"
+#include "form.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
-#include <cerrno>
 #include <cstdio>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include <exception>
 
 QString applicationTitleFrom(const QString& programFile)
 {
-    QString name = programFile.mid(programFile.lastIndexOf(QLatin1Char('/')) + 1);
-    const auto stop = name.indexOf(QLatin1Char('.'));
-    if (stop >= 0)
-        name.truncate(stop);
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    name.truncate(255);
-    return name;
+    const std::u16string title = pairfold::form::application_title(
+        std::u16string_view(reinterpret_cast<const char16_t*>(programFile.utf16()), std::size_t(programFile.size())),
+        [](std::u16string_view rest) {
+            const QString lower = QString::fromUtf16(rest.data(), qsizetype(rest.size())).toLower();
+            return std::u16string(reinterpret_cast<const char16_t*>(lower.utf16()), std::size_t(lower.size()));
+        });
+    return QString::fromUtf16(title.data(), qsizetype(title.size()));
 }
 
 QImage iconImage(int size)
@@ -51,31 +47,6 @@ QIcon applicationIcon()
     return icon;
 }
 
-namespace {
-
-// Makes the folder of `path` (the path itself when it is a folder) the current one, and returns the
-// catalogue's name there, or an empty name for a folder. Throws the file error that stops it.
-std::string enterFolderOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw pairfold::Failure::file(errno, path);
-    if (S_ISDIR(st.st_mode)) {
-        if (::chdir(path.c_str()) != 0)
-            throw pairfold::Failure::file(errno, path);
-        return {};
-    }
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return path;  // in the current folder
-    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-    if (::chdir(folder.c_str()) != 0)
-        throw pairfold::Failure::file(errno, path);
-    return path.substr(slash + 1);
-}
-
-}  // namespace
-
 std::unique_ptr<TForm1> startPairfold(const std::vector<std::string>& paths)
 {
     // The title names the taskbar entry, the window class and every error box. No display name is
@@ -87,9 +58,9 @@ std::unique_ptr<TForm1> startPairfold(const std::vector<std::string>& paths)
     std::string catalogue;
     if (!paths.empty()) {
         try {
-            catalogue = enterFolderOf(paths.front());
-        } catch (const pairfold::Failure& failure) {
-            const std::string text = failure.file_name() + ": " + failure.display_text();
+            catalogue = pairfold::form::enter_folder_of(paths.front());
+        } catch (const std::exception& failure) {
+            const std::string text = pairfold::form::start_failure_text(failure);
             std::fprintf(stderr, "%s: %s\n", QApplication::applicationName().toUtf8().constData(), text.c_str());
             showFailureBox(QString::fromStdString(text));
             return nullptr;

@@ -1,5 +1,7 @@
 #include "failure_box.h"
 
+#include "form.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -9,34 +11,13 @@
 
 namespace {
 
-// The text as the box shows it: a run of characters without a blank, long enough to need a line of
-// its own, gets a zero-width space after each character, where a line may then break (a label
-// breaks lines only at such opportunities).
+// The text as the box shows it: a zero-width space wherever the form lets a run without a blank break
+// (a label breaks lines only at such opportunities).
 QString breakableAnywhere(const QString& text)
 {
-    constexpr int longRun = 24;
-    const QChar zeroWidthSpace(0x200B);
-    QString shown;
-    shown.reserve(text.size() * 2);
-    int runStart = 0;
-    for (int i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !text.at(i).isSpace())
-            continue;
-        const QStringView run = QStringView(text).mid(runStart, i - runStart);
-        if (run.size() < longRun) {
-            shown += run;
-        } else {
-            for (const QChar c : run) {
-                shown += c;
-                if (!c.isHighSurrogate())
-                    shown += zeroWidthSpace;
-            }
-        }
-        if (i < text.size())
-            shown += text.at(i);
-        runStart = i + 1;
-    }
-    return shown;
+    const std::u16string marked = pairfold::form::with_breaks_marked(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), u'\u200B');
+    return QString::fromUtf16(marked.data(), qsizetype(marked.size()));
 }
 
 }  // namespace
