@@ -94,6 +94,14 @@ Arguments read_arguments(const std::vector<std::string>& arguments)
     return read;
 }
 
+std::string usage_box_text(const Arguments& arguments)
+{
+    std::string text = arguments.problem;
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return with_full_stop(text);
+}
+
 std::string help_text(bool display_line)
 {
     std::string help =

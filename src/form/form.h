@@ -96,6 +96,8 @@ struct Arguments {
     std::string problem;             // for BadUsage: "unknown option '-x'", without a full stop
 };
 Arguments read_arguments(const std::vector<std::string>& arguments);
+// Bad usage as an error box says it, where there is no terminal: "One folder or catalogue at most."
+std::string usage_box_text(const Arguments& arguments);
 // The help text. `display_line` adds the last line, which says what to use without a display.
 std::string help_text(bool display_line);
 std::string version_text();  // "Pairfold 0.1.0\n"

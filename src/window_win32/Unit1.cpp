@@ -1,41 +1,30 @@
 #include "Unit1.h"
 
-#include "failure.h"
+#include "application.h"
+#include "failure_box.h"
 #include "run.h"
 #include "utf16.h"
 
-#include <cmath>
-#include <exception>
-#include <string>
+#include <commctrl.h>
+#include <initguid.h>  // the property identifiers of oleacc.h defined here
+#include <oleacc.h>
 
-#include <windows.h>
-#include <shellapi.h>
-
-namespace {
-
+using pairfold::form::Id;
+using pairfold::form::Kind;
 using pairfold::utf8;
 using pairfold::wide;
 
-// The designed geometry, for a window font whose text height is designTextHeight pixels; another
-// height scales every position and size, the client area included, by the ratio.
-constexpr int designTextHeight = 13;
-constexpr int clientWidth = 170;
-constexpr int clientHeight = 156;
-constexpr int outerLeft = 201;
-constexpr int outerTop = 167;
+namespace {
 
-// Control identifiers. Start is not IDOK (1): the dialog keys turn Enter elsewhere into IDOK and
-// Escape into IDCANCEL, which the window ignores.
-enum : int { idStart = 100, idSeparation, idPrimary, idSecondary, idSort, idLabel1, idLabel2, idLabel3 };
+// The window's own style: a fixed border, the system menu and the minimise and maximise buttons;
+// maximised, the controls stay at their places at the top left.
+constexpr DWORD windowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD windowExStyle = WS_EX_CONTROLPARENT;
 
-// The window's handles and texts (Unit1.h), and what only this file needs beside them.
-struct Form : TForm1 {
-    HFONT font = nullptr;
-    double scale = 1.0;
-    WNDPROC buttonProc = nullptr;
-    WNDPROC checkBoxProc = nullptr;
-};
-Form form;
+// Control identifiers: 100 and on, in the table's order. Start is not IDOK (1): the dialog keys turn
+// Enter elsewhere into IDOK and Escape into IDCANCEL, which the window ignores.
+constexpr int firstId = 100;
+int idOf(Id id) { return firstId + static_cast<int>(id); }
 
 std::wstring textOf(HWND control)
 {
@@ -45,186 +34,53 @@ std::wstring textOf(HWND control)
     return text;
 }
 
-// The application title for the program file: the name without its folder, cut before its first
-// full stop, the first character kept as it is and the rest in lower case, at most 255 characters.
-std::wstring applicationTitle()
+const wchar_t* classOf(Kind kind)
 {
-    std::wstring file(MAX_PATH, L'\0');
-    file.resize(::GetModuleFileNameW(nullptr, file.data(), MAX_PATH));
-    std::wstring name = file.substr(file.find_last_of(L"\\/") + 1);
-    name = name.substr(0, name.find(L'.'));
-    if (name.size() > 1)
-        ::CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
-    return name.substr(0, 255);
+    switch (kind) {
+    case Kind::Button:
+    case Kind::CheckBox:
+        return L"BUTTON";
+    case Kind::Edit:
+        return L"EDIT";
+    case Kind::Label:
+        return L"STATIC";
+    }
+    return L"STATIC";
+}
+
+DWORD styleOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Button:
+        return WS_TABSTOP | BS_PUSHBUTTON;
+    case Kind::CheckBox:
+        return WS_TABSTOP | BS_AUTOCHECKBOX;
+    case Kind::Edit:
+        return WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED;
+    case Kind::Label:
+        return SS_LEFT | SS_NOPREFIX;
+    }
+    return 0;
+}
+
+// What a screen reader says for a control, where the system offers to set it; where it does not, it
+// says the caption of the label just before the control, which the z-order gives (makeControls).
+void nameForScreenReaders(HWND control, const char* name)
+{
+    IAccPropServices* services = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                  reinterpret_cast<void**>(&services))))
+        return;
+    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, wide(name).c_str());
+    services->Release();
 }
 
 }  // namespace
 
-void showFailure(const std::string& text)
+std::unique_ptr<TForm1> TForm1::create(HINSTANCE instance, const std::string& catalogue)
 {
-    if (form.title.empty())
-        form.title = applicationTitle();
-    ::MessageBoxW(form.window, wide(text).c_str(), form.title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-}
-
-namespace {
-
-int scaled(int designed) { return static_cast<int>(std::lround(designed * form.scale)); }
-
-HWND makeControl(const wchar_t* kind, const wchar_t* text, DWORD style, int id, int left, int top, int width, int height)
-{
-    HWND control = ::CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, scaled(left), scaled(top), scaled(width),
-                                     scaled(height), form.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                     ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), TRUE);
-    return control;
-}
-
-void Button1Click()
-{
-    pairfold::RunInputs inputs;
-    inputs.catalogue = form.catalogue;
-    inputs.separation_limit = utf8(textOf(form.Edit1));  // UTF-8, exactly as typed
-    inputs.primary_limit = utf8(textOf(form.Edit2));
-    inputs.secondary_limit = utf8(textOf(form.Edit3));
-    inputs.sort = ::SendMessageW(form.CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    try {
-        pairfold::run_conversion(inputs);
-    } catch (const std::exception& e) {  // the run's own failures, out of memory and the like alike
-        showFailure(pairfold::display_text_of(e));
-    }
-}
-
-void CheckBox1Click()
-{
-    const BOOL on = ::SendMessageW(form.CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    for (HWND edit : {form.Edit1, form.Edit2, form.Edit3})
-        ::EnableWindow(edit, on);
-}
-
-// On Start and on Sort the arrow keys move the focus: left and up backwards, right and down forwards.
-LRESULT CALLBACK arrowKeys(HWND control, UINT message, WPARAM w, LPARAM l)
-{
-    const WNDPROC own = control == form.Button1 ? form.buttonProc : form.checkBoxProc;
-    if (message == WM_GETDLGCODE) {
-        LRESULT code = ::CallWindowProcW(own, control, message, w, l) | DLGC_WANTARROWS;
-        const auto* key = reinterpret_cast<const MSG*>(l);
-        if (control == form.Button1 && key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
-            code |= DLGC_WANTMESSAGE;  // Enter reaches Start itself, not the dialog keys' IDOK
-        return code;
-    }
-    if (message == WM_KEYDOWN && (w == VK_LEFT || w == VK_UP || w == VK_RIGHT || w == VK_DOWN)) {
-        ::SetFocus(::GetNextDlgTabItem(form.window, control, w == VK_LEFT || w == VK_UP));
-        return 0;
-    }
-    if (message == WM_KEYDOWN && w == VK_RETURN && control == form.Button1) {
-        Button1Click();  // Enter presses Start as Space does
-        return 0;
-    }
-    return ::CallWindowProcW(own, control, message, w, l);
-}
-
-void createControls()
-{
-    // The window font and the scale its text height gives.
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    form.font = ::CreateFontW(-::MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-    const HGDIOBJ before = ::SelectObject(screen, form.font);
-    TEXTMETRICW metrics{};
-    ::GetTextMetricsW(screen, &metrics);
-    ::SelectObject(screen, before);
-    ::ReleaseDC(nullptr, screen);
-    form.scale = metrics.tmHeight == designTextHeight ? 1.0 : double(metrics.tmHeight) / designTextHeight;
-
-    // In tab order: Start, the three boxes, Sort; the labels take no focus.
-    form.Button1 = makeControl(L"BUTTON", L"Start", WS_TABSTOP | BS_PUSHBUTTON, idStart, 40, 120, 121, 25);
-    form.Edit1 = makeControl(L"EDIT", L"2.3", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED, idSeparation, 40, 32, 121, 21);
-    form.Edit2 = makeControl(L"EDIT", L"9", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED, idPrimary, 40, 64, 121, 21);
-    form.Edit3 = makeControl(L"EDIT", L"9", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED, idSecondary, 40, 88, 121, 21);
-    form.CheckBox1 = makeControl(L"BUTTON", L"Sort", WS_TABSTOP | BS_AUTOCHECKBOX, idSort, 40, 8, 49, 17);
-    form.Label1 = makeControl(L"STATIC", L"Sep\"", SS_LEFT, idLabel1, 8, 32, 24, 13);
-    form.Label2 = makeControl(L"STATIC", L"m1", SS_LEFT, idLabel2, 16, 64, 14, 13);
-    form.Label3 = makeControl(L"STATIC", L"m2", SS_LEFT, idLabel3, 16, 88, 14, 13);
-    // A label sizes itself to its caption as the design font's labels did: a font whose text runs
-    // wider than the design font's widens the label from its left edge instead of clipping it.
-    HDC labels = ::GetDC(form.window);
-    const HGDIOBJ kept = ::SelectObject(labels, form.font);
-    for (HWND label : {form.Label1, form.Label2, form.Label3}) {
-        const std::wstring caption = textOf(label);
-        SIZE extent{};
-        ::GetTextExtentPoint32W(labels, caption.c_str(), static_cast<int>(caption.size()), &extent);
-        RECT place{};
-        ::GetWindowRect(label, &place);
-        ::MapWindowPoints(HWND_DESKTOP, form.window, reinterpret_cast<POINT*>(&place), 2);
-        const int width = place.right - place.left > extent.cx ? place.right - place.left : extent.cx;
-        ::SetWindowPos(label, nullptr, 0, 0, width, place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    ::SelectObject(labels, kept);
-    ::ReleaseDC(form.window, labels);
-
-    form.buttonProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(form.Button1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(arrowKeys)));
-    form.checkBoxProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(form.CheckBox1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(arrowKeys)));
-}
-
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l)
-{
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(w) == idStart && HIWORD(w) == BN_CLICKED)
-            Button1Click();
-        else if (LOWORD(w) == idSort && HIWORD(w) == BN_CLICKED)
-            CheckBox1Click();
-        return 0;  // IDOK and IDCANCEL from the dialog keys do nothing
-    case WM_CTLCOLORSTATIC:
-        ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-    case WM_CLOSE:
-        ::DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
-    default:
-        return ::DefWindowProcW(window, message, w, l);
-    }
-}
-
-}  // namespace
-
-// Makes the folder of `path` (the path itself when it is a folder) the current one, and returns the
-// catalogue's name there, or an empty name for a folder. A path that cannot be used shows its file
-// error and gives false.
-bool enterFolderOf(const std::wstring& path, std::string& catalogue)
-{
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    DWORD error = ERROR_SUCCESS;
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = ::GetLastError();
-    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (!::SetCurrentDirectoryW(path.c_str()))
-            error = ::GetLastError();
-    } else {
-        const std::size_t slash = path.find_last_of(L"\\/");
-        if (slash != std::wstring::npos && !::SetCurrentDirectoryW(slash == 0 ? L"\\" : path.substr(0, slash).c_str()))
-            error = ::GetLastError();
-        catalogue = utf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
-    }
-    if (error == ERROR_SUCCESS)
-        return true;
-    const pairfold::Failure failure = pairfold::Failure::file(static_cast<int>(error), utf8(path));
-    showFailure(failure.file_name() + ": " + failure.display_text());
-    return false;
-}
-
-const TForm1& createForm1(HINSTANCE instance, const std::string& catalogue)
-{
-    form.title = applicationTitle();
-    form.catalogue = catalogue;
-    static const bool registered = [instance] {
+    static ATOM registered = 0;
+    if (registered == 0) {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = windowProc;
@@ -236,32 +92,200 @@ const TForm1& createForm1(HINSTANCE instance, const std::string& catalogue)
         windowClass.hIcon = ::LoadIconW(instance, L"MAINICON");
         windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
                                                               ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-        return ::RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-
-    // A fixed border, the system menu and the minimise and maximise buttons; maximised, the controls
-    // stay at their places at the top left. The outer corner, frame included, at 201, 167.
-    const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-    form.window = ::CreateWindowExW(WS_EX_CONTROLPARENT, L"TForm1", L"Pairfold", style, outerLeft, outerTop, 0, 0, nullptr,
-                                    nullptr, instance, nullptr);
-    createControls();
-    RECT outer{0, 0, scaled(clientWidth), scaled(clientHeight)};
-    ::AdjustWindowRectEx(&outer, style, FALSE, WS_EX_CONTROLPARENT);
-    ::SetWindowPos(form.window, nullptr, outerLeft, outerTop, outer.right - outer.left, outer.bottom - outer.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+        registered = ::RegisterClassExW(&windowClass);
+        if (registered == 0)
+            return nullptr;
+    }
+    // COM for what a screen reader is told; a thread that has it already keeps its own.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (void)com;
+    std::unique_ptr<TForm1> form(new TForm1());
+    form->catalogue_ = catalogue;
+    form->window = ::CreateWindowExW(windowExStyle, L"TForm1", wide(pairfold::form::caption).c_str(), windowStyle,
+                                     pairfold::form::outer_left, pairfold::form::outer_top, 0, 0, nullptr, nullptr, instance,
+                                     form.get());
+    if (form->window == nullptr || !form->makeControls()) {
+        const DWORD error = ::GetLastError();  // what the clean-up below would overwrite
+        form.reset();
+        ::SetLastError(error);
+        return nullptr;
+    }
+    RECT outer{0, 0, pairfold::form::scaled(pairfold::form::client_width, form->scale_),
+               pairfold::form::scaled(pairfold::form::client_height, form->scale_)};
+    ::AdjustWindowRectEx(&outer, windowStyle, FALSE, windowExStyle);
+    ::SetWindowPos(form->window, nullptr, pairfold::form::outer_left, pairfold::form::outer_top, outer.right - outer.left,
+                   outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    form->focused_ = form->Button1;
     return form;
 }
 
-int runMessageLoop()
+TForm1::~TForm1()
 {
-    MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!::IsDialogMessageW(form.window, &message)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
-    return 0;
+    if (window != nullptr && ::IsWindow(window))
+        ::DestroyWindow(window);
+    if (font_ != nullptr)
+        ::DeleteObject(font_);
 }
 
+bool TForm1::makeControls()
+{
+    // The window font and the scale its text height gives.
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    font_ = ::CreateFontW(-::MulDiv(pairfold::form::font_points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH | FF_DONTCARE, wide(pairfold::form::font_face).c_str());
+    const HGDIOBJ before = ::SelectObject(screen, font_);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(screen, &metrics);
+    ::SelectObject(screen, before);
+    ::ReleaseDC(nullptr, screen);
+    scale_ = pairfold::form::scale_for(metrics.tmHeight);
+
+    // The controls of the form's table, made in its order, which is the tab order.
+    HDC labels = ::GetDC(window);
+    const HGDIOBJ kept = ::SelectObject(labels, font_);
+    for (const pairfold::form::Control& control : pairfold::form::controls) {
+        const std::wstring text = wide(control.text);
+        int width = pairfold::form::scaled(control.width, scale_);
+        if (control.kind == Kind::Label) {
+            SIZE extent{};
+            ::GetTextExtentPoint32W(labels, text.c_str(), static_cast<int>(text.size()), &extent);
+            width = pairfold::form::label_width(width, extent.cx);
+        }
+        HWND made = ::CreateWindowExW(0, classOf(control.kind), text.c_str(), WS_CHILD | WS_VISIBLE | styleOf(control.kind),
+                                      pairfold::form::scaled(control.left, scale_), pairfold::form::scaled(control.top, scale_),
+                                      width, pairfold::form::scaled(control.height, scale_), window,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(idOf(control.id))),
+                                      ::GetModuleHandleW(nullptr), nullptr);
+        if (made == nullptr)
+            break;
+        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        if (control.accessible_name != nullptr)
+            nameForScreenReaders(made, control.accessible_name);
+    }
+    ::SelectObject(labels, kept);
+    ::ReleaseDC(window, labels);
+    Button1 = handle(Id::Button1);
+    Edit1 = handle(Id::Edit1);
+    Edit2 = handle(Id::Edit2);
+    Edit3 = handle(Id::Edit3);
+    CheckBox1 = handle(Id::CheckBox1);
+    Label1 = handle(Id::Label1);
+    Label2 = handle(Id::Label2);
+    Label3 = handle(Id::Label3);
+    if (Label3 == nullptr)
+        return false;
+    // Each label just before its box in the z-order (not in the tab order: a label takes no focus).
+    for (const pairfold::form::Control& control : pairfold::form::controls) {
+        if (control.kind != Kind::Label)
+            continue;
+        HWND box = handle(control.buddy);
+        HWND previous = ::GetWindow(box, GW_HWNDPREV);
+        ::SetWindowPos(handle(control.id), previous != nullptr ? previous : HWND_TOP, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    for (HWND keys : {Button1, CheckBox1})
+        ::SetWindowSubclass(keys, controlProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    return true;
+}
+
+HWND TForm1::handle(Id id) const { return ::GetDlgItem(window, idOf(id)); }
+
+std::string TForm1::text(Id box) const { return utf8(textOf(handle(box))); }  // UTF-8, exactly as typed
+
+bool TForm1::checked(Id checkBox) const { return ::SendMessageW(handle(checkBox), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TForm1::enable(Id control, bool on) { ::EnableWindow(handle(control), on); }
+
+void TForm1::show_failure(const std::string& text) { showFailureBox(text, window); }
+
+void TForm1::Button1Click() { pairfold::form::start(*this, catalogue_); }
+
+void TForm1::CheckBox1Click() { pairfold::form::sort_clicked(*this); }
+
+// On Start and on Sort the arrow keys move the focus: left and up backwards, right and down forwards.
+// Enter on Start presses it, as Space does.
+LRESULT CALLBACK TForm1::controlProc(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data)
+{
+    auto* form = reinterpret_cast<TForm1*>(data);
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = ::DefSubclassProc(control, message, w, l) | DLGC_WANTARROWS;
+        const auto* key = reinterpret_cast<const MSG*>(l);
+        if (control == form->Button1 && key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+            code |= DLGC_WANTMESSAGE;  // Enter reaches Start itself, not the dialog keys' IDOK
+        return code;
+    }
+    if (message == WM_KEYDOWN && (w == VK_LEFT || w == VK_UP || w == VK_RIGHT || w == VK_DOWN)) {
+        ::SetFocus(::GetNextDlgTabItem(form->window, control, w == VK_LEFT || w == VK_UP));
+        return 0;
+    }
+    if (message == WM_KEYDOWN && w == VK_RETURN && control == form->Button1) {
+        form->Button1Click();
+        return 0;
+    }
+    return ::DefSubclassProc(control, message, w, l);
+}
+
+LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+        form->window = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    return form != nullptr ? form->onMessage(message, w, l) : ::DefWindowProcW(window, message, w, l);
+}
+
+LRESULT TForm1::onMessage(UINT message, WPARAM w, LPARAM l)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(w) == idOf(Id::Button1) && HIWORD(w) == BN_CLICKED)
+            Button1Click();
+        else if (LOWORD(w) == idOf(Id::CheckBox1) && HIWORD(w) == BN_CLICKED)
+            CheckBox1Click();
+        return 0;  // IDOK and IDCANCEL from the dialog keys do nothing
+    case WM_ACTIVATE:
+        // The focus stays where it was across a switch away and back, and across the error box, as a
+        // dialog manager keeps it.
+        if (LOWORD(w) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(window, focus))
+                focused_ = focus;
+        } else if (HIWORD(w) == 0) {  // not minimised
+            ::SetFocus(focused_ != nullptr && ::IsWindowEnabled(focused_) ? focused_ : Button1);
+        }
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CLOSE:
+        ::DestroyWindow(window);
+        return 0;
+    case WM_NCDESTROY:
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        window = nullptr;
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        return ::DefWindowProcW(window, message, w, l);
+    }
+}
+
+void TForm1::dispatch(MSG& message)
+{
+    if (window == nullptr || !::IsDialogMessageW(window, &message)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+int runMessageLoop(TForm1& form)
+{
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+        form.dispatch(message);
+    return 0;
+}

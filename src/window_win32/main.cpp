@@ -1,28 +1,43 @@
 // Pairfold on Windows: creates the one window and runs the message loop until it is closed.
 //
-//   Pairfold.exe [FOLDER | CATALOGUE]
-#include "Unit1.h"
+//   Pairfold.exe [options] [FOLDER | CATALOGUE]
+//
+// --help and --version answer on the console that started the program, or on the handles it was
+// given, and open no window; so does bad usage, which exits 2, in the error box where there is no
+// console to answer on.
+#include "application.h"
+#include "failure_box.h"
+#include "form.h"
+#include "utf16.h"
 
-#include "run.h"
+#include <string>
+#include <vector>
 
 #include <windows.h>
 #include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
-    std::string catalogue = pairfold::catalogue_name;
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (argc > 2) {
-        showFailure("One folder or catalogue at most.");
-        return 2;
-    }
-    if (argc == 2 && !enterFolderOf(argv[1], catalogue))
-        return 1;
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i)
+        given.push_back(pairfold::utf8(argv[i]));
     ::LocalFree(argv);
 
-    const TForm1& form = createForm1(instance, catalogue);
-    ::ShowWindow(form.window, show);
-    ::SetFocus(form.Button1);
-    return runMessageLoop();
+    const pairfold::form::Arguments arguments = pairfold::form::read_arguments(given);
+    switch (arguments.action) {
+    case pairfold::form::Arguments::Action::Help:
+        return answerOnTheConsole(pairfold::form::help_text(false), false) ? 0 : 1;
+    case pairfold::form::Arguments::Action::Version:
+        return answerOnTheConsole(pairfold::form::version_text(), false) ? 0 : 1;
+    case pairfold::form::Arguments::Action::BadUsage:
+        if (!answerOnTheConsole("Pairfold: " + arguments.problem + "\n" + pairfold::form::help_text(false), true))
+            showFailureBox(pairfold::form::usage_box_text(arguments));
+        return 2;
+    case pairfold::form::Arguments::Action::Open:
+        break;
+    }
+    std::unique_ptr<TForm1> form = startPairfold(instance, arguments.paths, show);
+    return form ? runMessageLoop(*form) : 1;
 }

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "form/cases.h"
 #include "unprivileged.h"
 
 #include <csignal>
@@ -102,22 +103,30 @@ private:
 };
 
 namespace {
-const QByteArray header = "|CON|NAME           |R.A.   |DEC.  |COMP|OTHER NAMES|\n";
+const QByteArray header = QByteArray::fromStdString(cases::header);
 
-// One catalogue record: name, magnitudes and separation placed at their columns.
-QByteArray record(const QByteArray& primary, const QByteArray& secondary, const QByteArray& separation,
-                  char tenths = '2')
+QByteArray record(const QByteArray& primary, const QByteArray& secondary, const QByteArray& separation, char tenths = '2')
 {
-    QByteArray line(168, ' ');
-    line.replace(5, 5, "PFD 1");
-    line.replace(21, 2, "05");
-    line.replace(24, 4, QByteArray("35.") + tenths);
-    line.replace(29, 3, "-05");
-    line.replace(33, 2, "23");
-    line.replace(68, primary.size(), primary);
-    line.replace(73, secondary.size(), secondary);
-    line.replace(78, separation.size(), separation);
-    return line + "\n";
+    return QByteArray::fromStdString(
+        cases::record(primary.toStdString(), secondary.toStdString(), separation.toStdString(), tenths));
+}
+
+// A key of the shared cases as Qt's, with its modifiers.
+std::pair<Qt::Key, Qt::KeyboardModifiers> qtKey(cases::Key key)
+{
+    switch (key) {
+    case cases::Key::Tab: return {Qt::Key_Tab, Qt::NoModifier};
+    case cases::Key::BackTab: return {Qt::Key_Backtab, Qt::ShiftModifier};
+    case cases::Key::Left: return {Qt::Key_Left, Qt::NoModifier};
+    case cases::Key::Up: return {Qt::Key_Up, Qt::NoModifier};
+    case cases::Key::Right: return {Qt::Key_Right, Qt::NoModifier};
+    case cases::Key::Down: return {Qt::Key_Down, Qt::NoModifier};
+    case cases::Key::Return: return {Qt::Key_Return, Qt::NoModifier};
+    case cases::Key::Enter: return {Qt::Key_Enter, Qt::KeypadModifier};
+    case cases::Key::Space: return {Qt::Key_Space, Qt::NoModifier};
+    case cases::Key::Escape: return {Qt::Key_Escape, Qt::NoModifier};
+    }
+    return {Qt::Key_unknown, Qt::NoModifier};
 }
 
 // The environment the real program runs in: `display` is "offscreen", "none", "unreachable" (an X
@@ -222,15 +231,15 @@ void WindowTest::controlsStartWithTheirDesignedDefaults_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
-
-    QTest::newRow("CheckBox1") << "CheckBox1" << "QCheckBox" << QRect(40, 8, 49, 17) << "Sort" << true;
-    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(8, 32, 24, 13) << "Sep\"" << true;
-    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(40, 32, 121, 21) << "2.3" << false;
-    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(16, 64, 14, 13) << "m1" << true;
-    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(40, 64, 121, 21) << "9" << false;
-    QTest::newRow("Label3") << "Label3" << "QLabel" << QRect(16, 88, 14, 13) << "m2" << true;
-    QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(40, 88, 121, 21) << "9" << false;
-    QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(40, 120, 121, 25) << "Start" << true;
+    for (const cases::Place& place : cases::places) {
+        const QString name = QString::fromUtf8(place.name);
+        const QString kind = name.startsWith(QLatin1String("CheckBox")) ? "QCheckBox"
+                             : name.startsWith(QLatin1String("Label"))  ? "QLabel"
+                             : name.startsWith(QLatin1String("Edit"))   ? "QLineEdit"
+                                                                        : "QPushButton";
+        QTest::newRow(place.name) << name << kind << QRect(place.left, place.top, place.width, place.height)
+                                  << QString::fromUtf8(place.text) << place.enabled;
+    }
 }
 
 void WindowTest::controlsStartWithTheirDesignedDefaults()
@@ -269,30 +278,26 @@ void WindowTest::controlsStartWithTheirDesignedDefaults()
 
 void WindowTest::windowHasItsDesignedFrame()
 {
-    QCOMPARE(form_->windowTitle(), QStringLiteral("Pairfold"));
+    QCOMPARE(form_->windowTitle(), QString::fromUtf8(cases::caption));
     // The outer corner at 201, 167 in screen pixels: Qt's own pixels times the device ratio, within
     // a pixel where the ratio puts none of Qt's pixels exactly there.
     const qreal ratio = form_->screen()->devicePixelRatio();
     const QPointF corner = QPointF(form_->pos()) * ratio;
-    QVERIFY2(qAbs(corner.x() - 201) <= 1 && qAbs(corner.y() - 167) <= 1,
+    QVERIFY2(qAbs(corner.x() - cases::cornerLeft) <= 1 && qAbs(corner.y() - cases::cornerTop) <= 1,
              qPrintable(QStringLiteral("corner %1, %2 at ratio %3").arg(corner.x()).arg(corner.y()).arg(ratio)));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
     // The client area follows the window font's text height, 13 in the design: the ratio is taken
     // from the font itself, not from the form.
     const int textHeight = QFontMetrics(form_->font()).height();
     const double expected = textHeight / 13.0;
-    QVERIFY2(form_->size() == QSize(qRound(170 * expected), qRound(156 * expected)),
+    QVERIFY2(form_->size() == QSize(qRound(cases::clientWidth * expected), qRound(cases::clientHeight * expected)),
              qPrintable(QStringLiteral("%1 x %2 for a text height of %3").arg(form_->width()).arg(form_->height()).arg(textHeight)));
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    // Maximise where it works on a fixed border; elsewhere no button that would do nothing.
-#ifdef Q_OS_WIN
-    QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
-#else
+    // No maximise button: the window managers of Linux offer none for a fixed border.
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-#endif
-    QCOMPARE(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
+    QCOMPARE(form_->backgroundRole(), QPalette::Button);
     QVERIFY(form_->autoFillBackground());
     QCOMPARE(QApplication::focusWidget(), control("Button1"));
     QVERIFY(!form_->CheckBox1->isChecked());
@@ -367,28 +372,27 @@ void WindowTest::sortEnablesTheBoxesAndKeepsTheirTexts()
 void WindowTest::tabMovesInTabOrderSkippingDisabledBoxes_data()
 {
     QTest::addColumn<bool>("sort");
-    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("visited");
-    QTest::newRow("Sort off, Tab") << false << false << QStringList{"CheckBox1", "Button1", "CheckBox1"};
-    QTest::newRow("Sort off, Shift+Tab") << false << true << QStringList{"CheckBox1", "Button1"};
-    QTest::newRow("Sort on, Tab") << true << false
-                                  << QStringList{"Edit1", "Edit2", "Edit3", "CheckBox1", "Button1"};
-    QTest::newRow("Sort on, Shift+Tab") << true << true
-                                        << QStringList{"CheckBox1", "Edit3", "Edit2", "Edit1", "Button1"};
+    for (const cases::TabOrder& order : cases::tabOrders) {
+        QStringList visited;
+        for (const char* name : order.visited)
+            if (name != nullptr)
+                visited << QString::fromUtf8(name);
+        QTest::newRow(order.row) << order.sort << int(order.key) << visited;
+    }
 }
 
 void WindowTest::tabMovesInTabOrderSkippingDisabledBoxes()
 {
     QFETCH(bool, sort);
-    QFETCH(bool, backwards);
+    QFETCH(int, key);
     QFETCH(QStringList, visited);
     form_->CheckBox1->setChecked(sort);
     form_->Button1->setFocus();
     for (const QString& name : visited) {
-        if (backwards)
-            press(Qt::Key_Backtab, Qt::ShiftModifier);
-        else
-            press(Qt::Key_Tab);
+        const auto [qt, modifiers] = qtKey(cases::Key(key));
+        press(qt, modifiers);
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
     }
 }
@@ -413,28 +417,9 @@ void WindowTest::arrowsMoveTheFocusOnStartAndSort_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("to");
-    const struct {
-        bool sort;
-        const char* from;
-        Qt::Key key;
-        const char* to;
-        const char* row;
-    } rows[] = {
-        {true, "Button1", Qt::Key_Right, "Edit1", "Start, right, forwards"},
-        {true, "Button1", Qt::Key_Down, "Edit1", "Start, down, forwards"},
-        {true, "Button1", Qt::Key_Left, "CheckBox1", "Start, left, backwards"},
-        {true, "Button1", Qt::Key_Up, "CheckBox1", "Start, up, backwards"},
-        {true, "CheckBox1", Qt::Key_Right, "Button1", "Sort, right, forwards"},
-        {true, "CheckBox1", Qt::Key_Down, "Button1", "Sort, down, forwards"},
-        {true, "CheckBox1", Qt::Key_Left, "Edit3", "Sort, left, backwards"},
-        {true, "CheckBox1", Qt::Key_Up, "Edit3", "Sort, up, backwards"},
-        {false, "CheckBox1", Qt::Key_Up, "Button1", "Sort, up, disabled boxes skipped"},
-        {false, "Button1", Qt::Key_Down, "CheckBox1", "Start, down, disabled boxes skipped"},
-        {true, "Edit2", Qt::Key_Down, "Edit2", "a box keeps its arrows"},
-        {true, "Edit2", Qt::Key_Left, "Edit2", "a box keeps its arrows, left"},
-    };
-    for (const auto& r : rows)
-        QTest::newRow(r.row) << r.sort << r.from << int(r.key) << r.to;
+    for (const cases::Arrow& arrow : cases::arrows)
+        QTest::newRow(arrow.row) << arrow.sort << QString::fromUtf8(arrow.from) << int(qtKey(arrow.key).first)
+                                 << QString::fromUtf8(arrow.to);
 }
 
 void WindowTest::arrowsMoveTheFocusOnStartAndSort()
@@ -455,13 +440,9 @@ void WindowTest::keysOnStart_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("on");
     QTest::addColumn<int>("runs");
-    QTest::newRow("Return on Start") << int(Qt::Key_Return) << "Button1" << 1;
-    QTest::newRow("keypad Enter on Start") << int(Qt::Key_Enter) << "Button1" << 1;
-    QTest::newRow("Space on Start") << int(Qt::Key_Space) << "Button1" << 1;
-    QTest::newRow("Escape on Start") << int(Qt::Key_Escape) << "Button1" << 0;
-    QTest::newRow("Return on Sort") << int(Qt::Key_Return) << "CheckBox1" << 0;
-    QTest::newRow("Return in a box") << int(Qt::Key_Return) << "Edit1" << 0;
-    QTest::newRow("Escape in a box") << int(Qt::Key_Escape) << "Edit1" << 0;
+    for (const cases::KeyRun& run : cases::keyRuns)
+        if (run.only == nullptr || QByteArray(run.only).startsWith("Qt:"))
+                QTest::newRow(run.row) << int(run.key) << QString::fromUtf8(run.on) << run.runs;
 }
 
 void WindowTest::keysOnStart()
@@ -473,7 +454,8 @@ void WindowTest::keysOnStart()
     QSignalSpy failures(form_.get(), &TForm1::runFailed);
     form_->CheckBox1->setChecked(true);
     control(on)->setFocus();
-    press(Qt::Key(key));
+    const auto [qt, modifiers] = qtKey(cases::Key(key));
+    press(qt, modifiers);
     QCOMPARE(failures.count(), runs);
     if (runs == 1)
         QCOMPARE(failures.at(0).at(0).toString(), QStringLiteral("File not found."));
@@ -487,7 +469,7 @@ void WindowTest::enterRightAfterStartConverts()
     QCOMPARE(failures.count(), 0);
     QFile result(QStringLiteral("Pairfold.sup"));
     QVERIFY(result.open(QIODevice::ReadOnly));
-    QCOMPARE(result.readAll(), QByteArray("05,35.2,0,-05,23,0,51,PFD1/,Double/_12.5\"_mag_5.1x8.4_PA_,-98\r\n"));
+    QCOMPARE(result.readAll(), QByteArray(cases::defaultLine));
 }
 
 void WindowTest::startUsesTheTextsAsTyped()
@@ -519,16 +501,10 @@ void WindowTest::failuresReachTheDisplayWithTheirFullStop_data()
     QTest::addColumn<QString>("separation");
     QTest::addColumn<QByteArray>("records");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty Edit1") << "" << QByteArray() << "'' is not a valid floating point value.";
-    QTest::newRow("comma") << "2,3" << QByteArray() << "'2,3' is not a valid floating point value.";
-    QTest::newRow("Unicode comes back as typed")
-        << QString::fromUtf8("2.3\xe2\x80\xb3") << QByteArray()
-        << QString::fromUtf8("'2.3\xe2\x80\xb3' is not a valid floating point value.");
-    QTest::newRow("overflow") << "1E400" << QByteArray() << "Floating point overflow.";
-    QTest::newRow("a catalogue byte above 127 is Latin-1")
-        << "2.3" << record("5.1", "8.4", "12.5", '\xb0') << QString::fromUtf8("'\xc2\xb0' is not a valid integer value.");
-    QTest::newRow("tenths out of range") << "2.3" << record("9E99", "8.4", "12.5")
-                                         << "Invalid floating point operation.";
+    for (const cases::Outcome& outcome : cases::outcomes)
+        QTest::newRow(outcome.row) << QString::fromUtf8(outcome.separationLimit)
+                                   << record(outcome.primary, outcome.secondary, outcome.separation, outcome.tenths)
+                                   << QString::fromUtf8(outcome.shown);
 }
 
 void WindowTest::failuresReachTheDisplayWithTheirFullStop()

@@ -1,24 +1,37 @@
-// The window on Windows, driven in its own process (under Wine and Xvfb): its class, caption, place
-// and frame, Sort enabling the boxes, Start converting, the keys, the error box, and maximise.
-//   window-tests SAMPLE-CATALOGUE EXPECTED-SORTED-RESULT
+// The window on Windows, driven in its own process (under Wine and Xvfb), through the cases both
+// window tests share (form/cases.h): places, tab order, arrows, the keys that run Start, Start's
+// outcomes and long messages; then what only Win32 has: its class, frame and maximise, the focus kept
+// across the error box and a switch away, a screen reader's names, a drive's root, and a window
+// class that cannot be registered; and Pairfold.exe's answers to --help, --version and bad usage.
+//   window-tests SAMPLE-CATALOGUE EXPECTED-SORTED-RESULT PAIRFOLD.EXE
+//   window-tests --class-taken      (the last case, in a process of its own)
 #include "Unit1.h"
+#include "application.h"
+#include "form.h"
+#include "form/cases.h"
+#include "run.h"
+#include "utf16.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
+#include <initguid.h>
+#include <oleacc.h>
 
 namespace {
 
 int checks = 0;
 int failures = 0;
 
-void expect(bool ok, const char* what)
+void expect(bool ok, const std::string& what)
 {
-    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what);
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+    std::fflush(stdout);
     ++checks;
     failures += ok ? 0 : 1;
 }
@@ -31,63 +44,465 @@ std::string bytesOf(const wchar_t* file)
 
 bool exists(const wchar_t* file) { return ::GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES; }
 
+void writeCatalogue(const std::string& records)
+{
+    std::ofstream(L"SAC_DSTARS.txt", std::ios::binary | std::ios::trunc) << cases::header << records;
+}
+
 // Handles what is waiting, the dialog keys as the program's loop does.
-void pump(HWND window)
+void pump(TForm1& form)
 {
     for (int round = 0; round < 20; ++round) {
         MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (!::IsDialogMessageW(window, &message)) {
-                ::TranslateMessage(&message);
-                ::DispatchMessageW(&message);
-            }
-        }
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            form.dispatch(message);
         ::Sleep(5);
     }
 }
 
-void pressKey(HWND control, WPARAM key)
+HWND byName(const TForm1& form, const char* name)
 {
-    ::PostMessageW(control, WM_KEYDOWN, key, 1);
-    ::PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+    const std::string n = name;
+    return n == "Button1"     ? form.Button1
+           : n == "Edit1"     ? form.Edit1
+           : n == "Edit2"     ? form.Edit2
+           : n == "Edit3"     ? form.Edit3
+           : n == "CheckBox1" ? form.CheckBox1
+           : n == "Label1"    ? form.Label1
+           : n == "Label2"    ? form.Label2
+           : n == "Label3"    ? form.Label3
+                              : nullptr;
 }
 
-// The error box this process shows next: its caption and text, read from another thread, which
-// then presses its OK (the box blocks its own thread).
+std::string nameOf(const TForm1& form, HWND control)
+{
+    for (const pairfold::form::Control& c : pairfold::form::controls)
+        if (byName(form, c.name) == control)
+            return c.name;
+    return control == nullptr ? "nothing" : "another window";
+}
+
+void setSort(TForm1& form, bool on)
+{
+    ::SendMessageW(form.CheckBox1, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    form.CheckBox1Click();
+}
+
+// A key pressed on the control with the focus, as the keyboard gives it; Shift through the thread's
+// keyboard state, which the dialog keys read.
+void press(TForm1& form, cases::Key key)
+{
+    WPARAM code = 0;
+    switch (key) {
+    case cases::Key::Tab:
+    case cases::Key::BackTab: code = VK_TAB; break;
+    case cases::Key::Left: code = VK_LEFT; break;
+    case cases::Key::Up: code = VK_UP; break;
+    case cases::Key::Right: code = VK_RIGHT; break;
+    case cases::Key::Down: code = VK_DOWN; break;
+    case cases::Key::Return:
+    case cases::Key::Enter: code = VK_RETURN; break;
+    case cases::Key::Space: code = VK_SPACE; break;
+    case cases::Key::Escape: code = VK_ESCAPE; break;
+    }
+    BYTE state[256] = {};
+    ::GetKeyboardState(state);
+    if (key == cases::Key::BackTab) {
+        state[VK_SHIFT] = 0x80;
+        ::SetKeyboardState(state);
+    }
+    HWND target = ::GetFocus();
+    ::PostMessageW(target, WM_KEYDOWN, code, 1);
+    ::PostMessageW(target, WM_KEYUP, code, 0xC0000001);
+    pump(form);
+    state[VK_SHIFT] = 0;
+    ::SetKeyboardState(state);
+}
+
+// The error boxes this process shows next: their captions, texts and outer rectangles, read from
+// another thread, which then presses OK (a box blocks its own thread). Waits for `count` boxes, or
+// for a quarter of a second past the last when `count` is 0.
 struct SeenBox {
     std::wstring caption;
     std::wstring text;
+    RECT outer{};
 };
 
-std::thread watchForTheBox(SeenBox& seen)
+std::thread watchForBoxes(std::vector<SeenBox>& seen, int count, int patienceMs = 5000)
 {
     const DWORD process = ::GetCurrentProcessId();
-    return std::thread([&seen, process] {
-        for (int i = 0; i < 500; ++i) {
+    return std::thread([&seen, count, patienceMs, process] {
+        for (int waited = 0; waited < patienceMs && (count == 0 || int(seen.size()) < count); waited += 10) {
             HWND box = nullptr;
             while ((box = ::FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
                 DWORD owner = 0;
                 ::GetWindowThreadProcessId(box, &owner);
-                if (owner != process)
+                if (owner != process || !::IsWindowVisible(box))
                     continue;
-                wchar_t buffer[512] = {};
-                ::GetWindowTextW(box, buffer, 512);
-                seen.caption = buffer;
-                ::GetDlgItemTextW(box, 0xFFFF, buffer, 512);  // a message box's text
-                seen.text = buffer;
-                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-                return;
+                SeenBox one;
+                wchar_t buffer[2048] = {};
+                ::GetWindowTextW(box, buffer, 2048);
+                one.caption = buffer;
+                ::GetDlgItemTextW(box, 0xFFFF, buffer, 2048);  // a message box's text
+                one.text = buffer;
+                ::GetWindowRect(box, &one.outer);
+                seen.push_back(one);
+                ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+                while (::IsWindow(box))
+                    ::Sleep(5);
+                break;
             }
             ::Sleep(10);
         }
     });
 }
 
+// Start pressed by a click, with the box it shows (its text empty when none came).
+SeenBox clickStart(TForm1& form)
+{
+    std::vector<SeenBox> seen;
+    std::thread watcher = watchForBoxes(seen, 1, 2000);
+    ::SendMessageW(form.Button1, BM_CLICK, 0, 0);
+    watcher.join();
+    pump(form);
+    return seen.empty() ? SeenBox{} : seen.front();
+}
+
+std::wstring withoutLineBreaks(std::wstring text)
+{
+    for (std::size_t at; (at = text.find(L"\r\n")) != std::wstring::npos;)
+        text.erase(at, 2);
+    return text;
+}
+
+void placesAndFrame(TForm1& form)
+{
+    for (const cases::Place& place : cases::places) {
+        HWND control = byName(form, place.name);
+        RECT r{};
+        ::GetWindowRect(control, &r);
+        ::MapWindowPoints(HWND_DESKTOP, form.window, reinterpret_cast<POINT*>(&r), 2);
+        const bool where = r.left == place.left && r.top == place.top && r.bottom - r.top == place.height &&
+                           (place.label ? r.right - r.left >= place.width && r.right < 40 : r.right - r.left == place.width);
+        wchar_t text[64] = {};
+        ::GetWindowTextW(control, text, 64);
+        expect(where && pairfold::utf8(text) == place.text && (::IsWindowEnabled(control) != FALSE) == place.enabled,
+               std::string(place.name) + " at its place with its text");
+    }
+    wchar_t text[64] = {};
+    ::GetClassNameW(form.window, text, 64);
+    expect(std::wstring(text) == L"TForm1", "the window's class is TForm1");
+    ::GetWindowTextW(form.window, text, 64);
+    expect(pairfold::utf8(text) == cases::caption, "the caption is Pairfold");
+    RECT outer{};
+    ::GetWindowRect(form.window, &outer);
+    expect(outer.left == cases::cornerLeft && outer.top == cases::cornerTop, "the outer corner at 201, 167");
+    RECT client{};
+    ::GetClientRect(form.window, &client);
+    expect(client.right == cases::clientWidth && client.bottom == cases::clientHeight, "the client area 170 x 156 at 96 DPI");
+    const LONG_PTR style = ::GetWindowLongPtrW(form.window, GWL_STYLE);
+    expect((style & WS_MAXIMIZEBOX) && (style & WS_MINIMIZEBOX) && (style & WS_SYSMENU) && !(style & WS_THICKFRAME),
+           "minimise, maximise and the system menu, and a fixed border");
+    expect(::GetFocus() == form.Button1, "Start has the focus");
+}
+
+void keys(TForm1& form)
+{
+    for (const cases::TabOrder& order : cases::tabOrders) {
+        setSort(form, order.sort);
+        ::SetFocus(form.Button1);
+        std::string visited, wanted;
+        for (const char* name : order.visited) {
+            if (name == nullptr)
+                break;
+            press(form, order.key);
+            visited += nameOf(form, ::GetFocus()) + " ";
+            wanted += std::string(name) + " ";
+        }
+        expect(visited == wanted, std::string("tab order, ") + order.row + ": " + visited);
+    }
+    for (const cases::Arrow& arrow : cases::arrows) {
+        setSort(form, arrow.sort);
+        ::SetFocus(byName(form, arrow.from));
+        press(form, arrow.key);
+        const bool sortKept = (::SendMessageW(form.CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED) == arrow.sort;
+        expect(nameOf(form, ::GetFocus()) == arrow.to && sortKept, std::string("arrows, ") + arrow.row);
+    }
+    // A run counted by its result: the default catalogue, Sort on, the sorted result's name.
+    writeCatalogue(cases::record("5.1", "8.4", "12.5"));
+    for (const cases::KeyRun& run : cases::keyRuns) {
+        if (run.only != nullptr && std::string(run.only).rfind("Win32:", 0) != 0)
+            continue;
+        ::DeleteFileW(L"Pairfold_2.3s_9x9.sup");
+        setSort(form, true);
+        ::SetFocus(byName(form, run.on));
+        press(form, run.key);
+        expect(exists(L"Pairfold_2.3s_9x9.sup") == (run.runs == 1) && ::IsWindow(form.window),
+               std::string("keys, ") + run.row);
+    }
+    ::DeleteFileW(L"Pairfold_2.3s_9x9.sup");
+    setSort(form, false);
+}
+
+void outcomes(TForm1& form)
+{
+    for (const cases::Outcome& outcome : cases::outcomes) {
+        writeCatalogue(cases::record(outcome.primary, outcome.secondary, outcome.separation, outcome.tenths));
+        ::SetWindowTextW(form.Edit1, pairfold::wide(outcome.separationLimit).c_str());  // a disabled box: read all the same
+        const SeenBox box = clickStart(form);
+        expect(pairfold::utf8(box.text) == outcome.shown && box.caption == applicationTitle(),
+               std::string("Start's outcome, ") + outcome.row + ": " + pairfold::utf8(box.text));
+    }
+    ::SetWindowTextW(form.Edit1, L"2.3");
+}
+
+void longMessages(TForm1& form)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(form.window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    for (const cases::LongMessage& message : cases::longMessages) {
+        std::string limit;
+        for (int i = 0; i < message.repeat; ++i)
+            limit += message.piece;
+        ::SetWindowTextW(form.Edit1, pairfold::wide(limit).c_str());
+        const SeenBox box = clickStart(form);
+        const std::wstring wanted = pairfold::wide("'" + limit + "' is not a valid floating point value.");
+        const bool within = box.outer.left >= work.left && box.outer.right <= work.right &&
+                            box.outer.right - box.outer.left <= (work.right - work.left) * 3 / 4;
+        bool pairsWhole = true;
+        for (std::size_t at = 0; (at = box.text.find(L"\r\n", at)) != std::wstring::npos; at += 2)
+            pairsWhole = pairsWhole && !(at > 0 && box.text[at - 1] >= 0xD800 && box.text[at - 1] <= 0xDBFF);
+        const bool wrapped = box.text.find(L"\r\n") != std::wstring::npos;
+        // The text, its line breaks aside, is the message; where the lines broke at a blank, the blank
+        // ended the line before.
+        std::wstring compact = wanted;
+        for (std::size_t at; (at = compact.find(L' ')) != std::wstring::npos;)
+            compact.erase(at, 1);
+        std::wstring seen = withoutLineBreaks(box.text);
+        for (std::size_t at; (at = seen.find(L' ')) != std::wstring::npos;)
+            seen.erase(at, 1);
+        expect(within && wrapped && pairsWhole && seen == compact,
+               std::string("a long message, ") + message.row + ": " + std::to_string(box.outer.right - box.outer.left) +
+                   " px wide of " + std::to_string(work.right - work.left));
+    }
+    ::SetWindowTextW(form.Edit1, L"2.3");
+}
+
+// The focus stays where it was across the error box and across a switch to another window and back.
+void focusKept(TForm1& form)
+{
+    setSort(form, true);
+    ::SetWindowTextW(form.Edit2, L"");
+    ::SetFocus(form.Button1);
+    std::vector<SeenBox> seen;
+    std::thread watcher = watchForBoxes(seen, 2);
+    press(form, cases::Key::Return);  // a box; after its OK, Return again is Start again
+    pump(form);
+    expect(::GetFocus() == form.Button1, "after the error box's OK, Start has the focus: " + nameOf(form, ::GetFocus()));
+    press(form, cases::Key::Return);
+    watcher.join();
+    expect(seen.size() == 2, "Return after OK presses Start again");
+
+    HWND other = ::CreateWindowExW(0, L"STATIC", L"another", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 300, 100, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+    ::SetFocus(form.Edit2);
+    ::SetActiveWindow(other);
+    pump(form);
+    ::SetActiveWindow(form.window);
+    pump(form);
+    expect(::GetFocus() == form.Edit2, "after a switch away and back, Edit2 has the focus: " + nameOf(form, ::GetFocus()));
+    ::DestroyWindow(other);
+    ::SetWindowTextW(form.Edit2, L"9");
+    setSort(form, false);
+}
+
+// Whether this system lets a program name a control for screen readers (Wine's oleacc does not: its
+// SetHwndPropStr answers E_NOTIMPL).
+bool namesCanBeSet()
+{
+    IAccPropServices* services = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                  reinterpret_cast<void**>(&services))))
+        return false;
+    HWND scratch = ::CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const HRESULT set = services->SetHwndPropStr(scratch, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, L"x");
+    services->Release();
+    ::DestroyWindow(scratch);
+    return SUCCEEDED(set);
+}
+
+// What a screen reader reads through oleacc for each limit box: the form's name where the system
+// takes it, else the caption of its label, the control just before it.
+void screenReaderNames(TForm1& form)
+{
+    const bool settable = namesCanBeSet();
+    for (const pairfold::form::Control& control : pairfold::form::controls) {
+        if (control.accessible_name == nullptr)
+            continue;
+        std::string wanted = control.accessible_name;
+        if (!settable)
+            for (const pairfold::form::Control& label : pairfold::form::controls)
+                if (label.kind == pairfold::form::Kind::Label && label.buddy == control.id)
+                    wanted = label.text;
+        IAccessible* accessible = nullptr;
+        std::wstring name = L"(no accessible object)";
+        if (SUCCEEDED(::AccessibleObjectFromWindow(byName(form, control.name), static_cast<DWORD>(OBJID_CLIENT),
+                                                   IID_IAccessible, reinterpret_cast<void**>(&accessible)))) {
+            VARIANT self{};
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            BSTR said = nullptr;
+            name = SUCCEEDED(accessible->get_accName(self, &said)) && said != nullptr ? std::wstring(said) : L"(no name)";
+            ::SysFreeString(said);
+            accessible->Release();
+        }
+        expect(pairfold::utf8(name) == wanted, std::string("a screen reader names ") + control.name + ": " + pairfold::utf8(name) +
+                                                   (settable ? "" : " (by its label: names cannot be set here)"));
+    }
+}
+
+// A catalogue at a drive's root is read in that root, not in the drive's current folder.
+void driveRoot()
+{
+    wchar_t before[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    std::ofstream(L"C:\\pairfold-root-test.txt") << "x";
+    ::SetCurrentDirectoryW(L"C:\\windows");
+    std::string catalogue;
+    try {
+        catalogue = pairfold::form::enter_folder_of("C:\\pairfold-root-test.txt");
+    } catch (const std::exception& e) {
+        catalogue = e.what();
+    }
+    wchar_t now[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, now);
+    expect(catalogue == "pairfold-root-test.txt" && std::wstring(now) == L"C:\\",
+           "a catalogue at C:\\ is opened in C:\\: now in " + pairfold::utf8(now));
+    ::DeleteFileW(L"C:\\pairfold-root-test.txt");
+    ::SetCurrentDirectoryW(before);
+}
+
+// Another class named TForm1 registered first: the window cannot be made, and the box says why.
+int classTaken()
+{
+    WNDCLASSEXW taken{};
+    taken.cbSize = sizeof taken;
+    taken.lpfnWndProc = ::DefWindowProcW;
+    taken.hInstance = ::GetModuleHandleW(nullptr);
+    taken.lpszClassName = L"TForm1";
+    ::RegisterClassExW(&taken);
+    std::vector<SeenBox> seen;
+    std::thread watcher = watchForBoxes(seen, 1);
+    const bool made = startPairfold(::GetModuleHandleW(nullptr), {}, SW_SHOWNORMAL) != nullptr;
+    watcher.join();
+    std::printf("box: %s\n", seen.empty() ? "none" : pairfold::utf8(seen.front().text).c_str());
+    return !made && !seen.empty() && seen.front().text == L"I/O error 1410." ? 0 : 1;  // ERROR_CLASS_ALREADY_EXISTS
+}
+
+void classTakenInAChild()
+{
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --class-taken";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION child{};
+    DWORD status = 99;
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child)) {
+        ::WaitForSingleObject(child.hProcess, 30000);
+        ::GetExitCodeProcess(child.hProcess, &status);
+        ::CloseHandle(child.hProcess);
+        ::CloseHandle(child.hThread);
+    }
+    expect(status == 0, "a window class that cannot be registered: the box says I/O error 1410, no window");
+}
+
+// Pairfold.exe run with `arguments`, its standard output and error a pipe each: what it wrote there,
+// and its exit status once it ended by itself.
+struct Answer {
+    DWORD status = 99;
+    std::string out, err;
+};
+
+std::string drain(HANDLE pipe)
+{
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
+Answer answerOf(const std::wstring& program, const std::wstring& arguments)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    ::CreatePipe(&outRead, &outWrite, &inherit, 0);
+    ::CreatePipe(&errRead, &errWrite, &inherit, 0);
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = outWrite;
+    start.hStdError = errWrite;
+    std::wstring command = L"\"" + program + L"\" " + arguments;
+    PROCESS_INFORMATION child{};
+    Answer answer;
+    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    if (started) {
+        std::thread errors([&answer, errRead] { answer.err = drain(errRead); });
+        answer.out = drain(outRead);
+        errors.join();
+        if (::WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(child.hProcess, &answer.status);
+        else
+            ::TerminateProcess(child.hProcess, 98);  // it opened a window and waits in it
+        ::CloseHandle(child.hProcess);
+        ::CloseHandle(child.hThread);
+    }
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    return answer;
+}
+
+// Help, the version and bad usage answer on the handles the program was given, and open no window.
+void answers(const std::wstring& program)
+{
+    const std::string help = pairfold::form::help_text(false);
+    const struct {
+        const wchar_t* arguments;
+        DWORD status;
+        std::string out, err;
+    } rows[] = {
+        {L"--help", 0, help, ""},
+        {L"-h", 0, help, ""},
+        {L"--version", 0, pairfold::form::version_text(), ""},
+        {L"x -v", 0, pairfold::form::version_text(), ""},
+        {L"--bogus", 2, "", "Pairfold: unknown option '--bogus'\n" + help},
+        {L"one two", 2, "", "Pairfold: one folder or catalogue at most\n" + help},
+    };
+    for (const auto& row : rows) {
+        const Answer answer = answerOf(program, row.arguments);
+        expect(answer.status == row.status && answer.out == row.out && answer.err == row.err,
+               "Pairfold.exe " + pairfold::utf8(row.arguments) + ": status " + std::to_string(answer.status) + ", " +
+                   std::to_string(answer.out.size()) + " bytes out, " + std::to_string(answer.err.size()) + " bytes of error");
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3)
+    if (argc == 2 && std::wstring(argv[1]) == L"--class-taken")
+        return classTaken();
+    if (argc != 4)
         return 2;
     const std::string sample = bytesOf(argv[1]);
     const std::string sorted = bytesOf(argv[2]);
@@ -96,75 +511,45 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring scratch = std::wstring(temp) + L"pairfold-window-" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(scratch.c_str(), nullptr);
     ::SetCurrentDirectoryW(scratch.c_str());
-    std::ofstream(L"SAC_DSTARS.txt", std::ios::binary) << sample;
 
-    const TForm1& form = createForm1(::GetModuleHandleW(nullptr), "SAC_DSTARS.txt");
+    std::unique_ptr<TForm1> made = TForm1::create(::GetModuleHandleW(nullptr), pairfold::catalogue_name);
+    expect(made != nullptr, "the window is made");
+    if (!made)
+        return 1;
+    TForm1& form = *made;
     ::ShowWindow(form.window, SW_SHOWNORMAL);
-    ::SetFocus(form.Button1);
-    pump(form.window);
+    pump(form);
 
-    wchar_t text[64] = {};
-    ::GetClassNameW(form.window, text, 64);
-    expect(std::wstring(text) == L"TForm1", "the window's class is TForm1");
-    ::GetWindowTextW(form.window, text, 64);
-    expect(std::wstring(text) == L"Pairfold", "the caption is Pairfold");
-    RECT outer{};
-    ::GetWindowRect(form.window, &outer);
-    expect(outer.left == 201 && outer.top == 167, "the outer corner at 201, 167");
-    RECT client{};
-    ::GetClientRect(form.window, &client);
-    expect(client.right == 170 && client.bottom == 156, "the client area 170 x 156 at 96 DPI");
-    const LONG_PTR style = ::GetWindowLongPtrW(form.window, GWL_STYLE);
-    expect((style & WS_MAXIMIZEBOX) && (style & WS_MINIMIZEBOX) && (style & WS_SYSMENU) && !(style & WS_THICKFRAME),
-           "minimise, maximise and the system menu, and a fixed border");
-    expect(!::IsWindowEnabled(form.Edit1) && !::IsWindowEnabled(form.Edit2) && !::IsWindowEnabled(form.Edit3),
-           "the boxes start disabled");
-    expect(::GetFocus() == form.Button1, "Start has the focus");
+    placesAndFrame(form);
+    keys(form);
+    outcomes(form);
+    longMessages(form);
+    focusKept(form);
+    screenReaderNames(form);
 
-    // Enter on Start converts; Enter on Sort and Escape anywhere do nothing.
-    pressKey(form.Button1, VK_RETURN);
-    pump(form.window);
-    expect(exists(L"Pairfold.sup"), "Enter on Start converts");
-    ::DeleteFileW(L"Pairfold.sup");
-    ::SetFocus(form.CheckBox1);
-    pressKey(form.CheckBox1, VK_RETURN);
-    pressKey(form.CheckBox1, VK_ESCAPE);
-    pump(form.window);
-    expect(!exists(L"Pairfold.sup") && ::IsWindow(form.window), "Enter on Sort and Escape do nothing");
-    pressKey(form.CheckBox1, VK_LEFT);
-    pump(form.window);
-    expect(::GetFocus() == form.Button1, "the left arrow on Sort moves back to Start");
-
-    // Sort enables the boxes, and Start then writes the sorted result.
-    ::SendMessageW(form.CheckBox1, BM_CLICK, 0, 0);
-    expect(::IsWindowEnabled(form.Edit1) && ::IsWindowEnabled(form.Edit2) && ::IsWindowEnabled(form.Edit3),
-           "Sort enables the boxes");
+    // Sort, then Start, writes the sample's sorted result byte for byte.
+    std::ofstream(L"SAC_DSTARS.txt", std::ios::binary | std::ios::trunc) << sample;
+    setSort(form, true);
     ::SendMessageW(form.Button1, BM_CLICK, 0, 0);
     expect(bytesOf(L"Pairfold_2.3s_9x9.sup") == sorted, "Start writes the sorted result, byte for byte");
-
-    // A bad limit: one error box, captioned with the application title, then the window as it was.
-    ::SetWindowTextW(form.Edit2, L"");
-    SeenBox seen;
-    std::thread watcher = watchForTheBox(seen);
-    ::SendMessageW(form.Button1, BM_CLICK, 0, 0);
-    watcher.join();
-    expect(seen.text == L"'' is not a valid floating point value.", "the box says what is wrong");
-    expect(seen.caption == form.title && form.title == L"window-tests", "the box is captioned with the application title");
-    expect(::IsWindow(form.window), "the window stays after the box");
 
     // Maximised, the controls stay at their places at the top left.
     RECT before{};
     ::GetWindowRect(form.Button1, &before);
     ::MapWindowPoints(HWND_DESKTOP, form.window, reinterpret_cast<POINT*>(&before), 2);
     ::ShowWindow(form.window, SW_MAXIMIZE);
-    pump(form.window);
+    pump(form);
     RECT after{};
     ::GetWindowRect(form.Button1, &after);
     ::MapWindowPoints(HWND_DESKTOP, form.window, reinterpret_cast<POINT*>(&after), 2);
     expect(::IsZoomed(form.window) != FALSE, "the window maximises");
     expect(before.left == after.left && before.top == after.top, "maximised, Start stays in its place");
+    made.reset();
 
-    ::DestroyWindow(form.window);
+    driveRoot();
+    classTakenInAChild();
+    answers(argv[3]);
+
     ::SetCurrentDirectoryW(temp);
     for (const wchar_t* file : {L"SAC_DSTARS.txt", L"Pairfold.sup", L"Pairfold_2.3s_9x9.sup", L"dbl.sup"})
         ::DeleteFileW((scratch + L"\\" + file).c_str());
