@@ -458,12 +458,13 @@ Answer answerOf(const std::wstring& program, const std::wstring& arguments)
     ::CloseHandle(errWrite);
     if (started) {
         std::thread errors([&answer, errRead] { answer.err = drain(errRead); });
-        answer.out = drain(outRead);
-        errors.join();
+        std::thread output([&answer, outRead] { answer.out = drain(outRead); });
         if (::WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0)
             ::GetExitCodeProcess(child.hProcess, &answer.status);
         else
-            ::TerminateProcess(child.hProcess, 98);  // it opened a window and waits in it
+            ::TerminateProcess(child.hProcess, 98);  // it opened a window, or a box, and waits in it
+        errors.join();
+        output.join();
         ::CloseHandle(child.hProcess);
         ::CloseHandle(child.hThread);
     }
