@@ -47,6 +47,7 @@ private slots:
     void windowHasItsDesignedFrame();
     void theFrameHoldsAtEveryScaleAndTextHeight_data();
     void theFrameHoldsAtEveryScaleAndTextHeight();
+    void aColourSchemeChangeKeepsTheLabelsReadable();
     void sortEnablesTheBoxesAndKeepsTheirTexts();
     void tabMovesInTabOrderSkippingDisabledBoxes_data();
     void tabMovesInTabOrderSkippingDisabledBoxes();
@@ -344,6 +345,24 @@ void WindowTest::theFrameHoldsAtEveryScaleAndTextHeight()
     const QString output = QString::fromUtf8(test.readAllStandardOutput() + test.readAllStandardError());
     QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QLatin1String(" 0 failed")), qPrintable(output));
+}
+
+// A live switch to a dark scheme: the background follows it, as the label texts do, so that they stay
+// readable (a background pinned to the light scheme's colour would leave light text on light).
+void WindowTest::aColourSchemeChangeKeepsTheLabelsReadable()
+{
+    const QPalette before = QApplication::palette();
+    const QPalette dark(QColor(40, 40, 48));  // a whole palette made from its button colour
+    QVERIFY(dark.color(QPalette::WindowText).lightness() > 200);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    const QColor background = form_->palette().color(form_->backgroundRole());
+    const QColor text = form_->Label1->palette().color(form_->Label1->foregroundRole());
+    const QColor drawn = form_->grab().toImage().pixelColor(2, 2);
+    QApplication::setPalette(before);
+    QCOMPARE(background, dark.color(QPalette::Button));
+    QVERIFY2(drawn.lightness() < 100, qPrintable(drawn.name()));
+    QVERIFY2(qAbs(drawn.lightness() - text.lightness()) > 120, qPrintable(drawn.name() + " under " + text.name()));
 }
 
 void WindowTest::sortEnablesTheBoxesAndKeepsTheirTexts()
@@ -865,6 +884,11 @@ void WindowTest::theProgramAnswersOnTheTerminal_data()
     QTest::newRow("--version without a display") << "none" << QStringList{"--version"} << 0 << "Pairfold " PAIRFOLD_VERSION "\n" << "";
     QTest::newRow("--help without a display") << "none" << QStringList{"-h"} << 0 << usage << "";
     QTest::newRow("no display") << "none" << QStringList{} << 1 << "" << noDisplay;
+    // Bad usage is bad usage with or without a display, as on the command line.
+    QTest::newRow("an unknown option without a display") << "none" << QStringList{"--bogus"} << 2 << ""
+                                                         << "Pairfold: unknown option '--bogus'\n";
+    QTest::newRow("two paths without a display") << "none" << QStringList{"one", "two"} << 2 << ""
+                                                 << "Pairfold: one folder or catalogue at most\n";
     QTest::newRow("no display, a path not there") << "none" << QStringList{"nowhere"} << 1 << "" << noDisplay;
     QTest::newRow("a display that cannot be reached") << "unreachable" << QStringList{} << 1 << "" << unreachable;
     QTest::newRow("DISPLAY set to nothing is no display") << "empty" << QStringList{} << 1 << "" << noDisplay;
