@@ -58,6 +58,23 @@ Failure Failure::invalid_operation()
     return {FailureKind::InvalidFloatOp, "Invalid floating point operation"};
 }
 
+std::string file_error_text(int error)
+{
+    switch (file_error_kind(error)) {
+    case FileErrorKind::NotFound:
+        return "File not found";
+    case FileErrorKind::InvalidName:
+        return "Invalid filename";
+    case FileErrorKind::TooManyOpenFiles:
+        return "Too many open files";
+    case FileErrorKind::AccessDenied:
+        return "File access denied";
+    case FileErrorKind::Other:
+        break;
+    }
+    return "I/O error " + std::to_string(error);
+}
+
 Failure Failure::file(int errnum, std::string file)
 {
     return {FailureKind::File, file_error_text(errnum), std::move(file)};

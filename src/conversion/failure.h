@@ -61,6 +61,9 @@ private:
     std::string file_;
 };
 
+// The text for a failed file operation, from the system's error number (errno, or GetLastError).
+std::string file_error_text(int error);
+
 // The full-stop rule of the failure display, on UTF-8 text: a full stop is appended when the text is
 // not empty and its last character sorts after the full stop. Every byte of a multi-byte character
 // is above 127, so the last byte decides exactly as the last character would.

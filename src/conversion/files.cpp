@@ -12,9 +12,10 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
     return *this;
 }
 
-OutputFile::OutputFile(const char* name, const InputFile& catalogue) : buffer_(new char[capacity]), name_(name)
+OutputFile::OutputFile(const char* name, const InputFile& catalogue, const std::function<void()>& opened)
+    : buffer_(new char[capacity]), name_(name)
 {
-    open(catalogue);
+    open(catalogue, opened);
 }
 
 char* OutputFile::reserve(std::size_t n)

@@ -20,8 +20,8 @@
 // catalogue may be reached through links. A file system without locks is used without them.
 #pragma once
 
-#include "convert.h"
 #include "line_reader.h"
+#include "output.h"
 #include "system.h"
 
 #include <cstddef>
@@ -32,16 +32,6 @@
 #include <utility>
 
 namespace pairfold {
-
-// Moments of a run that tests step into, for what no outside event can be timed to hit: another
-// program renaming "dbl.sup" away between its open and its lock, a look at the locks while they are
-// held. Empty in a real run; set and cleared by a test around one run on one thread.
-struct FileSeams {
-    std::function<void()> output_opened;  // "dbl.sup" is open, not yet locked
-    std::function<void()> files_ready;    // both files open and locked, nothing read yet
-    std::function<void()> output_closed;  // "dbl.sup" closed, its lock still held, not yet renamed
-};
-inline FileSeams file_seams;
 
 // Owns one open file's handle and closes it.
 class FileHandle {
@@ -134,7 +124,8 @@ class OutputFile final : public Output {
 public:
     static constexpr std::size_t capacity = io_buffer_size;
 
-    OutputFile(const char* name, const InputFile& catalogue);
+    // `opened` is called once "dbl.sup" is open, before it is locked or checked (a test's hook).
+    OutputFile(const char* name, const InputFile& catalogue, const std::function<void()>& opened = {});
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() = default;
@@ -159,7 +150,7 @@ public:
     void publish(const std::string& name);
 
 private:
-    void open(const InputFile& catalogue);
+    void open(const InputFile& catalogue, const std::function<void()>& opened);
     void write_out(const char* bytes, std::size_t n);
     void cut_back(const char* bytes, std::size_t reached) noexcept;
     void cut_to(long long end) noexcept;

@@ -2,7 +2,6 @@
 #include "files.h"
 
 #include "failure.h"
-#include "run.h"
 #include "stop.h"
 
 #include <cerrno>
@@ -159,7 +158,7 @@ void InputFile::check_unchanged() const
         throw Failure::changed(name_);
 }
 
-void OutputFile::open(const InputFile& catalogue)
+void OutputFile::open(const InputFile& catalogue, const std::function<void()>& opened)
 {
     const char* const name = name_;
     // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
@@ -175,8 +174,8 @@ void OutputFile::open(const InputFile& catalogue)
         file_.reset(::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
         if (!file_)
             throw Failure::file(errno == ELOOP || errno == ENXIO ? EACCES : errno, name);  // ELOOP: a symbolic link
-        if (file_seams.output_opened)
-            file_seams.output_opened();
+        if (opened)
+            opened();
         const struct stat st = status_of(file_.get(), name);
         if (identity_of(st) == catalogue.identity())
             throw Failure::sharing_violation(name);  // a link made since the check above
@@ -231,8 +230,8 @@ void OutputFile::close()
 // The lock, held by the second descriptor, lasts through the rename.
 void OutputFile::publish(const std::string& name)
 {
-    if (std::rename(intermediate_name, name.c_str()) != 0)
-        throw Failure::file(errno, errno == ENOENT ? intermediate_name : name);
+    if (std::rename(name_, name.c_str()) != 0)
+        throw Failure::file(errno, errno == ENOENT ? name_ : name);
 }
 
 }  // namespace pairfold

@@ -13,7 +13,6 @@
 #include "files.h"
 
 #include "failure.h"
-#include "run.h"
 #include "utf16.h"
 
 #include <cstring>
@@ -177,7 +176,7 @@ void InputFile::check_unchanged() const
         throw Failure::changed(name_);
 }
 
-void OutputFile::open(const InputFile& catalogue)
+void OutputFile::open(const InputFile& catalogue, const std::function<void()>& opened)
 {
     const std::string name = name_;
     // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
@@ -189,6 +188,8 @@ void OutputFile::open(const InputFile& catalogue)
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file_)
         fail(name);
+    if (opened)
+        opened();
     if (::GetFileType(file_.get()) != FILE_TYPE_DISK)
         return;  // a device is shared with the whole machine: not emptied
     const Status st = status_of(file_.get(), name);

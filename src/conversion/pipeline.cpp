@@ -413,7 +413,7 @@ private:
 // and joins them on every way out.
 class Threads {
 public:
-    explicit Threads(Ring& ring) : ring_(ring) {}
+    Threads(Ring& ring, const std::function<void(int)>& starting) : ring_(ring), starting_(starting) {}
     Threads(const Threads&) = delete;
     Threads& operator=(const Threads&) = delete;
     ~Threads()
@@ -427,8 +427,8 @@ public:
     bool start(Work work)
     {
         try {
-            if (pipeline_seams.starting_thread)
-                pipeline_seams.starting_thread(static_cast<int>(threads_.size()));
+            if (starting_)
+                starting_(static_cast<int>(threads_.size()));
             threads_.emplace_back([work] {
                 const FloatStateGuard float_state;
                 work();
@@ -441,6 +441,7 @@ public:
 
 private:
     Ring& ring_;
+    const std::function<void(int)>& starting_;
     std::vector<std::thread> threads_;
 };
 
@@ -453,7 +454,8 @@ void convert_alone(const InputSource& input, const Filter& filter, Output& out)
 
 }  // namespace
 
-void convert_in_parallel(InputSource input, const Filter& filter, Output& out, const PipelineShape& wanted)
+void convert_in_parallel(InputSource input, const Filter& filter, Output& out, const PipelineShape& wanted,
+                         const std::function<void(int thread)>& starting_thread)
 {
     PipelineShape shape = wanted;
     shape.chunk_bytes = std::max(shape.chunk_bytes, 2 * record_columns);  // room after a long line is shortened
@@ -474,7 +476,7 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
 
     // With fewer threads than asked for, the pipeline goes on with those it has (the writer converts
     // what no worker takes), and without a reader the caller's thread does it all.
-    Threads threads(ring);
+    Threads threads(ring, starting_thread);
     if (!threads.start([&] { ring.read(reader); }))
         return convert_alone(input, filter, out);
     for (int i = 0; i < workers; ++i) {

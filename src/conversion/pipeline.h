@@ -51,14 +51,8 @@ struct PipelineShape {
 };
 
 // Converts the catalogue read from `input` (header first) into `out`, as convert_catalogue does.
-void convert_in_parallel(InputSource input, const Filter& filter, Output& out, const PipelineShape& shape = {});
-
-// A moment of the pipeline that tests step into: each thread's start, numbered from 0 (the reader,
-// then the workers), where throwing std::system_error plays a system that refuses the thread. Empty
-// in a real run; set and cleared by a test around one run.
-struct PipelineSeams {
-    std::function<void(int thread)> starting_thread;
-};
-inline PipelineSeams pipeline_seams;
+// `starting_thread` is a test's hook (hooks.h), called before each thread starts.
+void convert_in_parallel(InputSource input, const Filter& filter, Output& out, const PipelineShape& shape = {},
+                         const std::function<void(int thread)>& starting_thread = {});
 
 }  // namespace pairfold

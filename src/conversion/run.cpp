@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "files.h"
 #include "float_state.h"
+#include "hooks.h"
 #include "line_reader.h"
 #include "pipeline.h"
 #include "stop.h"
@@ -37,7 +38,9 @@ std::string final_name(const RunInputs& in)
     return name;
 }
 
-std::string run_conversion(const RunInputs& in)
+std::string run_conversion(const RunInputs& in) { return run_conversion(in, RunHooks{}); }
+
+std::string run_conversion(const RunInputs& in, const RunHooks& hooks)
 {
     const FloatStateGuard float_state;
     Filter filter;
@@ -50,16 +53,16 @@ std::string run_conversion(const RunInputs& in)
     InputFile input = in.standard_input ? InputFile(StandardInput{}) : InputFile(in.catalogue);
     if (input.is_named(name.c_str()))
         throw Failure::file(access_denied_error, name);  // the rename would replace the catalogue
-    OutputFile output(intermediate_name, input);
-    if (file_seams.files_ready)
-        file_seams.files_ready();
+    OutputFile output(intermediate_name, input, hooks.output_opened);
+    if (hooks.files_ready)
+        hooks.files_ready();
     const InputSource source = input.source();
     try {
         if (input.size() >= 0 && input.size() < parallel_from) {
             LineReader reader(source);
             convert_catalogue(reader, filter, output);
         } else {
-            convert_in_parallel(source, filter, output);
+            convert_in_parallel(source, filter, output, PipelineShape{}, hooks.starting_thread);
         }
         input.check_unchanged();
         input.close();  // a failed close is a failed read: what was converted is written all the same
@@ -76,8 +79,8 @@ std::string run_conversion(const RunInputs& in)
     }
 
     output.close();
-    if (file_seams.output_closed)
-        file_seams.output_closed();
+    if (hooks.output_closed)
+        hooks.output_closed();
     stop_if_requested();  // the last moment a stop keeps the earlier result
 
     output.publish(name);

@@ -38,8 +38,10 @@ int what_path_names(const std::string& path, bool& folder);
 // Makes the folder `path` the current one; 0, or the system's error number.
 int enter_folder(const std::string& path);
 
-// The text for a failed file operation, from the system's error number (errno, or GetLastError).
-std::string file_error_text(int error);
+// What kind of file error the system's error number (errno, or GetLastError) is: the few that have a
+// text of their own (failure.cpp), and the others, which are shown by their number.
+enum class FileErrorKind { NotFound, InvalidName, TooManyOpenFiles, AccessDenied, Other };
+FileErrorKind file_error_kind(int error);
 
 // Where a reader gets its bytes: a handle that it does not own. An input that can block (a pipe, a
 // terminal, a socket) is read only once the system says it has bytes or has ended, so that a reader

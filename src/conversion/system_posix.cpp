@@ -69,24 +69,24 @@ void wake_up(NativeHandle wake) noexcept
     errno = saved;
 }
 
-std::string file_error_text(int error)
+FileErrorKind file_error_kind(int error)
 {
     switch (error) {
     case ENOENT:
-        return "File not found";
+        return FileErrorKind::NotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-        return "Invalid filename";
+        return FileErrorKind::InvalidName;
     case EMFILE:
     case ENFILE:
-        return "Too many open files";
+        return FileErrorKind::TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-        return "File access denied";
+        return FileErrorKind::AccessDenied;
     default:
-        return "I/O error " + std::to_string(error);
+        return FileErrorKind::Other;
     }
 }
 

@@ -68,20 +68,19 @@ WakeEvent::~WakeEvent()
 
 void wake_up(NativeHandle wake) noexcept { ::SetEvent(wake); }
 
-std::string file_error_text(int error)
+FileErrorKind file_error_kind(int error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
-        return "File not found";
+        return FileErrorKind::NotFound;
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return "Invalid filename";
+        return FileErrorKind::InvalidName;
     case ERROR_TOO_MANY_OPEN_FILES:
-        return "Too many open files";
+        return FileErrorKind::TooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
-        return "File access denied";
+        return FileErrorKind::AccessDenied;
     default:
-        return "I/O error " + std::to_string(error);
+        return FileErrorKind::Other;
     }
 }
 

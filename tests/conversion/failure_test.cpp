@@ -10,21 +10,39 @@
 namespace pairfold {
 namespace {
 
+// The same texts on both systems, from each system's own numbers; a number without a text of its own
+// is shown as "I/O error N" (null in the table).
 TEST(Failure, FileErrorTexts)
 {
     const struct {
-        int errnum;
+        int posix;
+        int windows;
         const char* text;
     } cases[] = {
-        {ENOENT, "File not found"},   {ENOTDIR, "Invalid filename"},  {ENAMETOOLONG, "Invalid filename"},
-        {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"}, {EACCES, "File access denied"},
-        {EPERM, "File access denied"}, {EISDIR, "File access denied"}, {EROFS, "File access denied"},
-        {ENOSPC, "I/O error 28"},      {EIO, "I/O error 5"},           {ETXTBSY, "I/O error 26"},
+        {ENOENT, 2, "File not found"},         // ERROR_FILE_NOT_FOUND
+        {ENOTDIR, 3, "Invalid filename"},      // ERROR_PATH_NOT_FOUND
+        {ENAMETOOLONG, 3, "Invalid filename"},
+        {EMFILE, 4, "Too many open files"},    // ERROR_TOO_MANY_OPEN_FILES
+        {ENFILE, 4, "Too many open files"},
+        {EACCES, 5, "File access denied"},     // ERROR_ACCESS_DENIED
+        {EPERM, 5, "File access denied"},
+        {EISDIR, 5, "File access denied"},
+        {EROFS, 5, "File access denied"},
+        {ENOSPC, 112, nullptr},                // ERROR_DISK_FULL
+        {EIO, 123, nullptr},                   // ERROR_INVALID_NAME: a number of its own, as Windows says it
+        {ETXTBSY, 32, nullptr},                // ERROR_SHARING_VIOLATION
+        {EWOULDBLOCK, 33, nullptr},            // ERROR_LOCK_VIOLATION
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.errnum);
-        EXPECT_EQ(file_error_text(c.errnum), c.text);
-        EXPECT_EQ(Failure::file(c.errnum).message(), c.text);
+#ifdef _WIN32
+        const int number = c.windows;
+#else
+        const int number = c.posix;
+#endif
+        SCOPED_TRACE(number);
+        const std::string text = c.text != nullptr ? c.text : "I/O error " + std::to_string(number);
+        EXPECT_EQ(file_error_text(number), text);
+        EXPECT_EQ(Failure::file(number).message(), text);
     }
 }
 

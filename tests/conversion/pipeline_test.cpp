@@ -67,9 +67,11 @@ Outcome sequential(const std::string& catalogue, const Filter& filter)
     });
 }
 
-Outcome parallel(const std::string& catalogue, const Filter& filter, const PipelineShape& shape)
+Outcome parallel(const std::string& catalogue, const Filter& filter, const PipelineShape& shape,
+                 const std::function<void(int)>& starting_thread = {})
 {
-    return outcome_of(catalogue, [&](NativeHandle fd, Output& out) { convert_in_parallel(fd, filter, out, shape); });
+    return outcome_of(catalogue,
+                      [&](NativeHandle fd, Output& out) { convert_in_parallel(fd, filter, out, shape, starting_thread); });
 }
 
 std::string line_with(const char* primary, const char* name = "ABC 12")
@@ -248,17 +250,16 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         int asked = 0;
-        pipeline_seams.starting_thread = [&](int thread) {
+        const auto starting = [&](int thread) {
             ++asked;
             if (thread >= c.refused)
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         };
         for (const std::string& text : {catalogue, failing}) {
             asked = 0;
-            EXPECT_EQ(parallel(text, Filter{}, shape), sequential(text, Filter{}));
+            EXPECT_EQ(parallel(text, Filter{}, shape, starting), sequential(text, Filter{}));
             EXPECT_EQ(asked, c.started);
         }
-        pipeline_seams.starting_thread = nullptr;
     }
 }
 

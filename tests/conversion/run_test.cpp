@@ -1,6 +1,7 @@
 // The whole run in a scratch folder: filter, naming, files on success and on every failure that can be
 // made here, the blank-line rule, and the real catalogue when it is at hand.
 #include "failure.h"
+#include "hooks.h"
 #include "run.h"
 #include "test_support.h"
 
@@ -351,6 +352,36 @@ TEST(Run, ConvertsTheRealCatalogue)
     // With the default limits, 960 records pass (counted separately with a short script over the file).
     ASSERT_EQ(run_conversion(sorted()), "Pairfold_2.3s_9x9.sup");
     EXPECT_EQ(result_lines("Pairfold_2.3s_9x9.sup").size(), 960U);
+}
+
+}  // namespace
+}  // namespace pairfold
+
+namespace pairfold {
+namespace {
+
+// A test's hooks reach the run on every system, at their moments and once each: "dbl.sup" open but
+// empty of this run's lines, then both files ready, then "dbl.sup" whole and not yet renamed; the
+// pipeline's threads for a catalogue large enough to take it.
+TEST(Run, ItsHooksComeAtTheirMomentsInOrder)
+{
+    test::ScratchDir dir;
+    const std::string catalogue = test::numbered_catalogue(70000);  // over 4 MiB: the pipeline
+    test::write_file(catalogue_name, catalogue);
+    std::vector<std::string> seen;
+    RunHooks hooks;
+    hooks.output_opened = [&] { seen.push_back("opened"); };
+    hooks.files_ready = [&] { seen.push_back("ready"); };
+    hooks.output_closed = [&] {
+        seen.push_back("closed " + std::to_string(std::filesystem::file_size(intermediate_name) > 0));
+    };
+    int threads = 0;
+    hooks.starting_thread = [&](int) { ++threads; };
+    ASSERT_GT(catalogue.size(), std::size_t{4} << 20);
+    EXPECT_EQ(run_conversion(RunInputs{}, hooks), "Pairfold.sup");
+    EXPECT_EQ(seen, (std::vector<std::string>{"opened", "ready", "closed 1"}));
+    EXPECT_GE(threads, 2);  // the reader and a worker at least
+    EXPECT_FALSE(std::filesystem::exists(intermediate_name));
 }
 
 }  // namespace

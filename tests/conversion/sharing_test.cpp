@@ -3,6 +3,7 @@
 // state that someone else set. Real processes and real files throughout.
 #include "failure.h"
 #include "files.h"
+#include "hooks.h"
 #include "run.h"
 #include "test_support.h"
 #include "unprivileged.h"
@@ -31,14 +32,6 @@ namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
-
-// Sets the run's seams for the life of the object and clears them after, however the test ends.
-struct SeamsSet {
-    explicit SeamsSet(FileSeams seams) { file_seams = std::move(seams); }
-    ~SeamsSet() { file_seams = {}; }
-    SeamsSet(const SeamsSet&) = delete;
-    SeamsSet& operator=(const SeamsSet&) = delete;
-};
 
 // A catalogue of the header and one record.
 std::string one_record_catalogue()
@@ -300,14 +293,14 @@ TEST(Sharing, TheLocksAreHeldWhileTheRunNeedsThem)
         bool output_refused_while_open = false;
         bool output_refused_after_close = false;
     } seen;
-    const SeamsSet seams({nullptr,
-                          [&] {
-                              seen.catalogue_exclusive_refused = lock_refused(catalogue_name, LOCK_EX);
-                              seen.catalogue_shared_refused = lock_refused(catalogue_name, LOCK_SH);
-                              seen.output_refused_while_open = lock_refused(intermediate_name, LOCK_SH);
-                          },
-                          [&] { seen.output_refused_after_close = lock_refused(intermediate_name, LOCK_SH); }});
-    EXPECT_EQ(run_conversion(RunInputs{}), "Pairfold.sup");
+    RunHooks hooks;
+    hooks.files_ready = [&] {
+        seen.catalogue_exclusive_refused = lock_refused(catalogue_name, LOCK_EX);
+        seen.catalogue_shared_refused = lock_refused(catalogue_name, LOCK_SH);
+        seen.output_refused_while_open = lock_refused(intermediate_name, LOCK_SH);
+    };
+    hooks.output_closed = [&] { seen.output_refused_after_close = lock_refused(intermediate_name, LOCK_SH); };
+    EXPECT_EQ(run_conversion(RunInputs{}, hooks), "Pairfold.sup");
     EXPECT_TRUE(seen.catalogue_exclusive_refused);
     EXPECT_FALSE(seen.catalogue_shared_refused);
     EXPECT_TRUE(seen.output_refused_while_open);
@@ -324,13 +317,13 @@ TEST(Sharing, ADblSupRenamedAwayBeforeItsLockIsOpenedAfresh)
     write_file(catalogue_name, catalogue);
     write_file(intermediate_name, "another program's file\n");
     int opens = 0;
-    const SeamsSet seams({[&] {
-                              if (++opens == 1) {
-                                  EXPECT_EQ(std::rename(intermediate_name, "elsewhere.sup"), 0);
-                              }
-                          },
-                          nullptr, nullptr});
-    EXPECT_EQ(run_conversion(RunInputs{}), "Pairfold.sup");
+    RunHooks hooks;
+    hooks.output_opened = [&] {
+        if (++opens == 1) {
+            EXPECT_EQ(std::rename(intermediate_name, "elsewhere.sup"), 0);
+        }
+    };
+    EXPECT_EQ(run_conversion(RunInputs{}, hooks), "Pairfold.sup");
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(read_file("elsewhere.sup"), "another program's file\n");
     EXPECT_EQ(read_file("Pairfold.sup"), "05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5\"_mag_5.1x8.4_PA123_SAO987_WIDE PAIR,-98\r\n");

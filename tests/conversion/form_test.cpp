@@ -1,0 +1,169 @@
+// The window's rules without a window, on both systems: the arguments, the title, where an error box
+// may break a line and how it wraps, and the start on a folder or a file.
+#include "form.h"
+
+#include "failure.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pairfold::form {
+namespace {
+
+using Action = Arguments::Action;
+
+TEST(Form, ReadsTheArguments)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        Action action;
+        std::vector<std::string> paths;
+        const char* problem;
+    } cases[] = {
+        {{}, Action::Open, {}, ""},
+        {{"stars"}, Action::Open, {"stars"}, ""},
+        {{"-"}, Action::Open, {"-"}, ""},  // a name, not an option
+        {{"--help"}, Action::Help, {}, ""},
+        {{"x", "-h"}, Action::Help, {}, ""},
+        {{"--bogus", "--version"}, Action::Version, {}, ""},  // help and the version answer first
+        {{"--", "--help"}, Action::Open, {"--help"}, ""},    // not past the options' end
+        {{"--", "-x"}, Action::Open, {"-x"}, ""},
+        {{"--bogus"}, Action::BadUsage, {}, "unknown option '--bogus'"},
+        {{"one", "two"}, Action::BadUsage, {"one", "two"}, "one folder or catalogue at most"},
+        {{"--", "one", "--"}, Action::BadUsage, {"one", "--"}, "one folder or catalogue at most"},
+    };
+    for (const auto& c : cases) {
+        const Arguments read = read_arguments(c.arguments);
+        SCOPED_TRACE(c.arguments.empty() ? std::string("none") : c.arguments.front());
+        EXPECT_EQ(read.action, c.action);
+        EXPECT_EQ(read.problem, c.problem);
+        if (c.action != Action::Help && c.action != Action::Version) {
+            EXPECT_EQ(read.paths, c.paths);
+        }
+    }
+    EXPECT_EQ(usage_box_text(read_arguments({"a", "b"})), "One folder or catalogue at most.");
+}
+
+TEST(Form, TheHelpNamesTheCatalogueAndTheDisplayLineOnlyWhereAsked)
+{
+    EXPECT_NE(help_text(false).find("works there on SAC_DSTARS.txt;"), std::string::npos);
+    EXPECT_EQ(help_text(false).find("display"), std::string::npos);
+    EXPECT_EQ(help_text(true).rfind(help_text(false), 0), 0u);
+    EXPECT_NE(help_text(true).find("Without a display, pairfold-convert"), std::string::npos);
+}
+
+std::u16string asciiLower(std::u16string_view text)
+{
+    std::u16string lower(text);
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return lower;
+}
+
+TEST(Form, TitleFromTheProgramFile)
+{
+    EXPECT_EQ(application_title(u"/opt/MyTool.Stars.exe", asciiLower), u"Mytool");
+    EXPECT_EQ(application_title(u"/a.b/PAIRFOLD", asciiLower), u"Pairfold");
+    EXPECT_EQ(application_title(u"x", asciiLower), u"x");
+    EXPECT_EQ(application_title(u".hidden", asciiLower), u"");
+    EXPECT_EQ(application_title(std::u16string(300, u'A'), asciiLower), u"A" + std::u16string(254, u'a'));
+#ifdef _WIN32
+    EXPECT_EQ(application_title(u"C:\\Tools\\Stars.exe", asciiLower), u"Stars");
+#else
+    EXPECT_EQ(application_title(u"/tools/Back\\Slash", asciiLower), u"Back\\slash");  // a name's own character
+#endif
+}
+
+TEST(Form, ABoxBreaksOnlyLongRunsAnywhere)
+{
+    const std::u16string short_run(long_run - 1, u'x');
+    const std::u16string long_run_text(long_run, u'x');
+    EXPECT_EQ(with_breaks_marked(short_run + u" a", u'|'), short_run + u" a");
+    std::u16string marked;
+    for (std::size_t i = 0; i < long_run; ++i)
+        marked += u"x|";
+    EXPECT_EQ(with_breaks_marked(long_run_text + u" a", u'|'), marked + u" a");
+    // A character beyond the Basic Multilingual Plane stays whole: no mark between its two halves.
+    std::u16string stars, starsMarked;
+    for (std::size_t i = 0; i < long_run; ++i) {
+        stars += u"\U0001F31F";
+        starsMarked += u"\U0001F31F|";
+    }
+    EXPECT_EQ(with_breaks_marked(stars, u'|'), starsMarked);
+    // Unicode's blanks end a run: a no-break space among them, as the label breaking at it does.
+    EXPECT_EQ(with_breaks_marked(short_run + u"\u00A0" + short_run, u'|'), short_run + u"\u00A0" + short_run);
+}
+
+TEST(Form, ABoxWrapsWithinItsWidth)
+{
+    const auto units = [](std::u16string_view piece) { return static_cast<int>(piece.size()); };
+    const struct {
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"short", 10, {u"short"}},
+        {u"aaaa bbbb cccc", 10, {u"aaaa bbbb", u"cccc"}},
+        {u"aaaa  bbbb", 5, {u"aaaa", u"bbbb"}},  // the blanks at a break end the line before
+        {std::u16string(30, u'x'), 10, {std::u16string(10, u'x'), std::u16string(10, u'x'), std::u16string(10, u'x')}},
+        {u"a " + std::u16string(15, u'y'), 10, {u"a", std::u16string(15, u'y')}},  // too short a run to break
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapped(c.text, c.width, units), c.lines);
+}
+
+class FormStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        before_ = std::filesystem::current_path();
+        root_ = std::filesystem::temp_directory_path() / ("pairfold-form-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::create_directories(root_ / "sub");
+        std::ofstream(root_ / "sub" / "cat.txt") << "x";
+        std::filesystem::current_path(root_);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(before_);
+        std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path before_, root_;
+};
+
+TEST_F(FormStart, AFolderIsWhereTheRunsWork)
+{
+    EXPECT_EQ(enter_folder_of("sub"), "");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_ / "sub"));
+}
+
+TEST_F(FormStart, AFileIsTheCatalogueInItsFolder)
+{
+    EXPECT_EQ(enter_folder_of("sub/cat.txt"), "cat.txt");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_ / "sub"));
+    EXPECT_EQ(enter_folder_of("cat.txt"), "cat.txt");  // in the current folder, which stays
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_ / "sub"));
+}
+
+TEST_F(FormStart, APathThatIsNotThereIsShownWithItsName)
+{
+    try {
+        enter_folder_of("nowhere/cat.txt");
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+#ifdef _WIN32
+        const int notThere = 3;  // ERROR_PATH_NOT_FOUND
+#else
+        const int notThere = 2;  // ENOENT
+#endif
+        EXPECT_EQ(start_failure_text(failure), "nowhere/cat.txt: " + with_full_stop(file_error_text(notThere)));
+    }
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_));
+}
+
+}  // namespace
+}  // namespace pairfold::form
