@@ -110,6 +110,7 @@ TEST(Form, ABoxWrapsWithinItsWidth)
         {u"short", 10, {u"short"}},
         {u"aaaa bbbb cccc", 10, {u"aaaa bbbb", u"cccc"}},
         {u"aaaa  bbbb", 5, {u"aaaa", u"bbbb"}},  // the blanks at a break end the line before
+        {std::u16string(15, u'y') + u"  zz", 10, {std::u16string(15, u'y'), u"zz"}},  // after a line too wide alone too
         {std::u16string(30, u'x'), 10, {std::u16string(10, u'x'), std::u16string(10, u'x'), std::u16string(10, u'x')}},
         {u"a " + std::u16string(15, u'y'), 10, {u"a", std::u16string(15, u'y')}},  // too short a run to break
     };
