@@ -42,7 +42,7 @@ package: setup
 windows: configure
 	cmake --build $(BUILD) --target pairfold-icon
 	tools/setup-debian --windows
-	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPAIRFOLD_WINDOW=OFF \
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DPAIRFOLD_ICONS=$(CURDIR)/$(BUILD)/src/app/icons $(CMAKE_ARGS)
 	cmake --build build-windows -j $(JOBS)
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS) --output-junit junit.xml

@@ -15,7 +15,7 @@ function(pairfold_gzip source name)
 endfunction()
 
 set(man_pages pairfold-convert.1)
-if(PAIRFOLD_WINDOW)
+if(PAIRFOLD_QT_WINDOW)
   list(APPEND man_pages Pairfold.1)
 endif()
 foreach(page ${man_pages})
@@ -48,7 +48,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps declares the libraries the programs link; Qt's platform plugins are loaded at run
 # time, so their package is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(PAIRFOLD_WINDOW)
+if(PAIRFOLD_QT_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 endif()
 set(CPACK_STRIP_FILES ON)

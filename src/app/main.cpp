@@ -8,12 +8,12 @@
 #include "Unit1.h"
 #include "application.h"
 #include "form.h"
+#include "system.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +62,7 @@ void holdPlatformMessages(QtMsgType type, const QMessageLogContext& context, con
 
 int main(int argc, char** argv)
 {
-    // Past a file-size limit a write then fails with EFBIG, shown as any failed write, rather than
-    // killing the program with half a line written.
-    std::signal(SIGXFSZ, SIG_IGN);
+    pairfold::let_writes_fail_past_a_size_limit();
 
     // Help, the version and bad usage answer before any display is opened. Qt's own options (-style,
     // -platform...) are read by Qt once there is a display, and taken out of argv before the rest.

@@ -23,9 +23,6 @@ void write_error(const std::string& text);
 // The system's number for the last failed write of standard output.
 int output_error();
 
-// Makes `folder` (UTF-8) the current one; returns 0, or the system's error number.
-int change_directory(const char* folder);
-
 // Lets the stop requests of the terminal and the system (Ctrl+C, a termination) stop the run
 // (stop.h). One ignored when the program started stays ignored.
 void catch_stop_signals();

@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include "stop.h"
+#include "system.h"
 
 #include <cerrno>
 #include <csignal>
@@ -32,16 +33,13 @@ void name_the_program(char*) {}
 
 void prepare_console()
 {
-    // Past a file-size limit a write then fails with EFBIG, reported as any failed write, rather than
-    // killing the program with half a line written.
-    std::signal(SIGXFSZ, SIG_IGN);
+    pairfold::let_writes_fail_past_a_size_limit();
 }
 
 void write_error(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 int output_error() { return errno; }
 
-int change_directory(const char* folder) { return ::chdir(folder) == 0 ? 0 : errno; }
 
 void catch_stop_signals()
 {

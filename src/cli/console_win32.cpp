@@ -70,11 +70,6 @@ void write_error(const std::string& text)
 
 int output_error() { return static_cast<int>(_doserrno); }
 
-int change_directory(const char* folder)
-{
-    return ::SetCurrentDirectoryW(pairfold::wide(folder).c_str()) ? 0 : static_cast<int>(::GetLastError());
-}
-
 void catch_stop_signals() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 bool stop_was_asked() { return stop_asked.load(); }

@@ -143,7 +143,7 @@ int convert_main(int argc, char** argv)
 
     // The folder first, before anything else is read or written.
     for (const char* directory : directories) {
-        if (const int error = change_directory(directory); error != 0)
+        if (const int error = pairfold::enter_folder(directory); error != 0)
             return report(pairfold::Failure::file(error, directory), shown);
     }
     // Output redirected into dbl.sup or the result would put the printed name into the result, or

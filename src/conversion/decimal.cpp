@@ -13,7 +13,7 @@
 namespace pairfold {
 
 // The value is defined through the x87 80-bit extended format; GCC and Clang give long double exactly
-// that format on x86-64 Linux.
+// that format on x86-64, on Linux and with MinGW-w64 on Windows alike.
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the 80-bit extended format (64-bit significand)");
 

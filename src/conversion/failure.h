@@ -13,7 +13,7 @@ enum class FailureKind {
     NotInteger,      // the tenths digit of the right-ascension minutes
     FloatOverflow,   // a number beyond double precision
     InvalidFloatOp,  // a magnitude too large to count in tenths
-    File,            // a failed file operation, worded from its errno value
+    File,            // a failed file operation, worded from the system's error number
     Changed,         // the catalogue changed while it was read
 };
 

@@ -2,13 +2,15 @@
 // with an implementation for each system: files_posix.cpp (these rules) and files_win32.cpp (the same
 // promises through Windows' share modes, as it says).
 //
-// Every file error names the file it concerns. Each file is read or written by one run at a time. Runs in one folder honour this with advisory
-// locks (flock, which ends with the process that holds it):
+// Every file error names the file it concerns. Each file is read or written by one run at a time.
+// Runs in one folder honour this with locks that end with the process that holds them (each system's
+// file says how it locks):
 // - the catalogue, when it is a regular file, is locked shared while it is read;
 // - "dbl.sup", when it is a regular file, is locked exclusively before it is emptied, and the lock is
 //   held until the result has been renamed to its final name, so that no other run can empty or
 //   write it meanwhile.
-// A lock that is refused stops the run at once with the sharing violation "I/O error 11", before it
+// A lock that is refused stops the run at once with the system's sharing violation (Failure::
+// sharing_violation: "I/O error 11" on Linux, "I/O error 32" on Windows), before it
 // has touched any file. "dbl.sup" being the catalogue itself under another name (a hard link) is
 // refused the same way before anything is opened for writing, locks or no locks, and so is a
 // "dbl.sup" that has any second name: emptying it would empty that other file, and the rename

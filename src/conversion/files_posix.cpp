@@ -1,4 +1,7 @@
-// The run's two files (files.h) on Linux and other POSIX systems: flock, O_NOFOLLOW, ftruncate.
+// The run's two files (files.h) on Linux and other POSIX systems. The locks are flock's advisory
+// locks, shared for the catalogue and exclusive for "dbl.sup"; a refused one is EWOULDBLOCK, shown as
+// "I/O error 11". Names are opened with O_NOFOLLOW where a link must not be followed, and a failed
+// write is cut back with ftruncate.
 #include "files.h"
 
 #include "failure.h"

@@ -10,9 +10,6 @@
 namespace pairfold {
 
 namespace {
-constexpr char line_feed = '\n';
-constexpr char carriage_return = '\r';
-constexpr char end_of_file_mark = 26;
 
 bool is_blank_or_cr(char c) { return c == ' ' || c == carriage_return; }
 

@@ -13,6 +13,12 @@ namespace pairfold {
 // Bytes moved through the kernel at a time, reading and writing alike.
 inline constexpr std::size_t io_buffer_size = std::size_t{64} * 1024;
 
+// The bytes that shape a catalogue's lines: the line end, a carriage return before it (a line's
+// blank), and the end-of-file mark, after which nothing is read.
+inline constexpr char line_feed = '\n';
+inline constexpr char carriage_return = '\r';
+inline constexpr char end_of_file_mark = 26;
+
 // One catalogue line, as much of it as a record reads: its first 168 columns, a line shorter than
 // that padded with blanks. Columns after 168 are never read, so they are not kept; this holds memory
 // flat however long a line is.
@@ -54,7 +60,7 @@ struct Line {
 // anywhere else is dropped from the line and does not end it. (Both rules together drop every
 // carriage return, which is how the reader applies them.) Every other byte, 0 and bytes above 127
 // included, stays as it is. A byte 26 ends the input: the line being read stops in front of it and
-// nothing after it is read. A failed read throws Failure (the file error of its errno).
+// nothing after it is read. A failed read throws Failure (the file error of the system's error number).
 class LineReader {
 public:
     // `buffer_size` bytes are read at a time (at least 1; tests and the fuzzer use small ones so

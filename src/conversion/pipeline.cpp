@@ -25,10 +25,6 @@ namespace pairfold {
 
 namespace {
 
-constexpr char line_feed = '\n';
-constexpr char carriage_return = '\r';
-constexpr char end_of_file_mark = 26;
-
 // A chunk's output, of a fixed capacity. A line that does not fit throws Full: the worker leaves that
 // line and the rest of its chunk to the writer.
 class ChunkOutput final : public Output {
@@ -461,8 +457,8 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
     shape.chunk_bytes = std::max(shape.chunk_bytes, 2 * record_columns);  // room after a long line is shortened
     shape.output_bytes = std::max(shape.output_bytes, max_output_line + 2);
     const int workers = std::max(1, std::min(shape.threads, usable_cores()));
-    // A reader waiting for a pipe is woken through an eventfd: by the writer's stop, and by a stop
-    // request, which may reach another thread than the reader's.
+    // A reader waiting for a pipe is woken through a wake event (system.h): by the writer's stop, and
+    // by a stop request, which may reach another thread than the reader's.
     const WakeEvent wake(input.can_block);
     if (input.can_block) {
         if (wake.handle() == no_handle)

@@ -31,8 +31,8 @@
 // How a failure stops it: a failed read or a bad record is kept in its chunk, as data, with the lines
 // before it; only the writer throws, when it reaches that chunk in file order, after handing every
 // line before the failure to the output. Its exception, or one of the output's, stops the reader and
-// the workers at their next wait, a reader waiting for input included (poll, with the ring's own
-// eventfd), joins them and leaves convert_in_parallel on the caller's thread. The run then writes
+// the workers at their next wait, a reader waiting for input included (through the ring's own wake
+// event, system.h), joins them and leaves convert_in_parallel on the caller's thread. The run then writes
 // out what the output holds (run.h), so that the same failure is reported whatever the buffer sizes.
 #pragma once
 

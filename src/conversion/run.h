@@ -44,7 +44,7 @@ struct RunInputs {
 // and writes nothing more.
 //
 // Files are shared between runs by the rules of files.h: a second run in the same folder is refused
-// ("I/O error 11"), and neither "dbl.sup" nor the result ever replaces or empties the catalogue. The
+// (the system's sharing violation), and neither "dbl.sup" nor the result ever replaces or empties the catalogue. The
 // run computes in its own floating-point state (float_state.h) and gives the caller's back.
 //
 // Streams through fixed buffers, on this thread for a catalogue under 4 MiB and through the pipeline

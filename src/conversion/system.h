@@ -85,6 +85,10 @@ private:
 // Sets the event `wake` for good. Safe in a signal handler.
 void wake_up(NativeHandle wake) noexcept;
 
+// Past a file-size limit a write then fails (EFBIG), reported as any failed write, rather than the
+// system ending the program with half a line written. Nothing to do where no such signal exists.
+void let_writes_fail_past_a_size_limit();
+
 // The cores this process may run on (an affinity mask limits them), at least one.
 int usable_cores();
 

@@ -1,4 +1,7 @@
-// The operating-system layer (system.h) on Linux and other POSIX systems.
+// The operating-system layer (system.h) on Linux and other POSIX systems. A wait for input is
+// poll(2) on the input and on the wake event, an eventfd; the error numbers are errno's; the decimal
+// reader is glibc's strtold_l in the C locale; SIGXFSZ is ignored so that a write past a size limit
+// fails with EFBIG.
 #include "system.h"
 
 #include "failure.h"
@@ -6,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -89,6 +93,8 @@ FileErrorKind file_error_kind(int error)
         return FileErrorKind::Other;
     }
 }
+
+void let_writes_fail_past_a_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int what_path_names(const std::string& path, bool& folder)
 {

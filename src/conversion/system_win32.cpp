@@ -84,6 +84,8 @@ FileErrorKind file_error_kind(int error)
     }
 }
 
+void let_writes_fail_past_a_size_limit() {}
+
 int what_path_names(const std::string& path, bool& folder)
 {
     const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
