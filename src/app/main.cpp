@@ -16,7 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -36,8 +36,9 @@ bool set(const char* variable)
 // Whether Qt has a platform to start: one named in QT_QPA_PLATFORM, or an X11 or Wayland display.
 bool aDisplayIsNamed() { return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"); }
 
-// While the application is made, Qt's platform messages are held back: a display that cannot be
-// reached ends in Qt's fatal message after a few lines of its own, and then the program says so in
+// While the application is made, Qt's messages are held back: a display that cannot be reached ends
+// in Qt's fatal message after a few lines of its own and of its platform plugin's (some of them in no
+// category, as the Wayland plugin's "Failed to create wl_display"), and then the program says so in
 // one line and exits 1. Once the application stands, the held lines go out as they would have.
 QList<QPair<QtMsgType, QString>> heldMessages;
 QtMessageHandler qtsOwnHandler = nullptr;
@@ -48,14 +49,8 @@ void holdPlatformMessages(QtMsgType type, const QMessageLogContext& context, con
         std::fputs(unreachable_display, stderr);
         std::_Exit(1);
     }
-    if (context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0) {
-        heldMessages.append({type, message});
-        return;
-    }
-    if (qtsOwnHandler != nullptr)
-        qtsOwnHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+    (void)context;
+    heldMessages.append({type, message});
 }
 
 }  // namespace
@@ -96,6 +91,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Where an X display is named as well as a Wayland one (XWayland), X11: there the window stands
+    // at its designed corner, which Wayland leaves to the compositor.
+    if (!set("QT_QPA_PLATFORM") && set("DISPLAY") && set("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     qtsOwnHandler = qInstallMessageHandler(holdPlatformMessages);
     QApplication application(argc, argv);  // takes its own options (-platform, -style...) out of argv
     qInstallMessageHandler(qtsOwnHandler);

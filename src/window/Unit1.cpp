@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <QtMath>
 
 using pairfold::form::Id;
@@ -77,8 +78,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
 
-    setFixedSize(pairfold::form::scaled(pairfold::form::client_width, scale_),
-                 pairfold::form::scaled(pairfold::form::client_height, scale_));
+    setFixedSize(designedSize());
     setWindowTitle(fromUtf8(pairfold::form::caption));
     // The outer corner, frame included, in screen pixels at any scale; not centred. Qt places a window
     // in its own device-independent pixels, which a scale of 1.5 or 2 multiplies: the nearest of them
@@ -117,6 +117,47 @@ void TForm1::show_failure(const std::string& text) { emit runFailed(QString::fro
 void TForm1::CheckBox1Click() { pairfold::form::sort_clicked(*this); }
 
 void TForm1::Button1Click() { pairfold::form::start(*this, catalogue_); }
+
+// Maximised, the window takes the size it is given, its controls at their places at the top left;
+// otherwise its size is the designed one, fixed again once the window is back at it. (A Wayland
+// compositor ends the connection of a client whose window keeps another size than the one it
+// configured, maximised or back from it.) The window's own state is followed, as a frame's button
+// sets it, before the window system answers.
+void TForm1::showEvent(QShowEvent* event)
+{
+    if (!followingState_ && windowHandle() != nullptr) {
+        followingState_ = true;
+        connect(windowHandle(), &QWindow::windowStateChanged, this, &TForm1::followState);
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::followState(Qt::WindowState state)
+{
+    if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen) {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        restoring_ = false;
+    } else if (size() == designedSize()) {
+        setFixedSize(designedSize());
+    } else {
+        restoring_ = true;  // fixed at the resize that brings it back
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    if (restoring_ && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() == designedSize()) {
+        restoring_ = false;
+        setFixedSize(designedSize());
+    }
+    QWidget::resizeEvent(event);
+}
+
+QSize TForm1::designedSize() const
+{
+    return {pairfold::form::scaled(pairfold::form::client_width, scale_),
+            pairfold::form::scaled(pairfold::form::client_height, scale_)};
+}
 
 // On Start and on Sort the arrow keys move the focus: left and up backwards, right and down forwards.
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -47,6 +47,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // What the form asks of the window.
@@ -56,7 +58,11 @@ private:
     void show_failure(const std::string& text) override;
 
     QWidget* widget(pairfold::form::Id id) const;
+    QSize designedSize() const;  // the client area at the window font's scale
+    void followState(Qt::WindowState state);
 
     double scale_ = 1.0;
+    bool restoring_ = false;  // back from maximised, not yet at the designed size
+    bool followingState_ = false;
     std::string catalogue_;
 };

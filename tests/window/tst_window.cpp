@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -48,6 +49,7 @@ private slots:
     void theFrameHoldsAtEveryScaleAndTextHeight_data();
     void theFrameHoldsAtEveryScaleAndTextHeight();
     void aColourSchemeChangeKeepsTheLabelsReadable();
+    void onWaylandAMaximiseKeepsTheWindowAndItsPlaces();
     void sortEnablesTheBoxesAndKeepsTheirTexts();
     void tabMovesInTabOrderSkippingDisabledBoxes_data();
     void tabMovesInTabOrderSkippingDisabledBoxes();
@@ -345,6 +347,73 @@ void WindowTest::theFrameHoldsAtEveryScaleAndTextHeight()
     const QString output = QString::fromUtf8(test.readAllStandardOutput() + test.readAllStandardError());
     QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QLatin1String(" 0 failed")), qPrintable(output));
+}
+
+// Native Wayland, in a compositor of the test's own (weston, headless): maximised, the window lives
+// on with its controls at the top left, and its frame (Qt's own decorations) shows the caption whole.
+// The maximise runs in a child, the same test on the Wayland platform.
+void WindowTest::onWaylandAMaximiseKeepsTheWindowAndItsPlaces()
+{
+    if (qEnvironmentVariableIsSet("PAIRFOLD_WAYLAND_CHILD")) {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        const QPoint start = form_->Button1->pos();
+        const QSize designed = form_->size();
+        form_->windowHandle()->setWindowStates(Qt::WindowMaximized);  // as the frame's maximise button does
+        QTest::qWait(1500);  // the compositor's configure, Qt's answer, and any protocol error
+        QVERIFY(form_->isVisible());
+        QCOMPARE(form_->Button1->pos(), start);
+        std::printf("maximised: %d x %d\n", form_->width(), form_->height());
+        QVERIFY2(form_->width() > designed.width() * 3, "the compositor never maximised the window");
+        form_->windowHandle()->setWindowStates(Qt::WindowNoState);
+        QTest::qWait(1000);
+        QCOMPARE(form_->size(), designed);
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        return;
+    }
+    const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+    if (weston.isEmpty())
+        QSKIP("no weston here (tools/setup-debian --x11 installs it)");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = programEnvironment(runtime);
+    QProcess compositor;
+    compositor.setProcessEnvironment(environment);
+    compositor.start(weston, {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=pairfold-test"),
+                              QStringLiteral("--width=1024"), QStringLiteral("--height=768"), QStringLiteral("--idle-time=0")});
+    QVERIFY(compositor.waitForStarted());
+    const QString socket = runtime.filePath(QStringLiteral("pairfold-test"));
+    for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i)
+        QTest::qWait(50);
+    QVERIFY2(QFileInfo::exists(socket), qPrintable(QString::fromUtf8(compositor.readAllStandardError())));
+    QTest::qWait(1500);  // the compositor's shell starts after its socket
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("pairfold-test"));
+    environment.insert(QStringLiteral("PAIRFOLD_WAYLAND_CHILD"), QStringLiteral("1"));
+    QProcess test;
+    test.setProcessEnvironment(environment);
+    test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("onWaylandAMaximiseKeepsTheWindowAndItsPlaces")});
+    QVERIFY(test.waitForFinished(60000));
+    // Where an X display is named too (XWayland), the program takes X11, here a display with no
+    // server: it says so and ends, rather than opening its window on the compositor.
+    QProcess program;
+    environment.remove(QStringLiteral("PAIRFOLD_WAYLAND_CHILD"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PAIRFOLD_PROGRAM), {});
+    const bool ended = program.waitForFinished(10000);
+    if (!ended)
+        program.kill();
+    compositor.terminate();
+    compositor.waitForFinished(5000);
+    const QString output = QString::fromUtf8(test.readAllStandardOutput() + test.readAllStandardError());
+    QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String(" 0 failed")) && output.contains(QLatin1String("maximised:")), qPrintable(output));
+    QVERIFY2(ended, "with DISPLAY and WAYLAND_DISPLAY both set the window opened on Wayland");
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             QStringLiteral("Pairfold: the display cannot be opened; pairfold-convert converts without one\n"));
 }
 
 // A live switch to a dark scheme: the background follows it, as the label texts do, so that they stay
