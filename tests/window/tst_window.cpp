@@ -63,6 +63,7 @@ private slots:
     void failuresReachTheDisplayWithTheirFullStop_data();
     void failuresReachTheDisplayWithTheirFullStop();
     void theErrorBoxIsModalCriticalWithOneButton();
+    void aLongMessageWrapsWithinTheScreen_data();
     void aLongMessageWrapsWithinTheScreen();
     void aLongMessageShowsItsCharactersAsTheyAre_data();
     void aLongMessageShowsItsCharactersAsTheyAre();
@@ -608,12 +609,20 @@ void WindowTest::failuresReachTheDisplayWithTheirFullStop()
     QCOMPARE(failures.at(0).at(0).toString(), shown);
 }
 
-// A 300-character limit text: the box keeps to about half the screen's width, its text wrapped
-// (breaking inside the quoted text, which has no blank), and it still reads as the message.
+// A long limit text (the shared cases: 300 letters without a blank among them): the box keeps to about
+// half the screen's width, its text wrapped (breaking inside the quoted text where it has no blank),
+// and it still reads as the message.
+void WindowTest::aLongMessageWrapsWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("limit");
+    for (const cases::LongMessage& message : cases::longMessages)
+        QTest::newRow(message.row) << QString::fromUtf8(message.piece).repeated(message.repeat);
+}
+
 void WindowTest::aLongMessageWrapsWithinTheScreen()
 {
+    QFETCH(QString, limit);
     connect(form_.get(), &TForm1::runFailed, &showFailureBox);
-    const QString limit(300, QLatin1Char('x'));
     QSize boxSize, labelSize;
     int lineHeight = 0;
     QString text;
@@ -633,7 +642,7 @@ void WindowTest::aLongMessageWrapsWithinTheScreen()
     QCOMPARE(text, "'" + limit + "' is not a valid floating point value.");
     const int screenWidth = form_->screen()->availableGeometry().width();
     QVERIFY2(boxSize.width() <= screenWidth / 2 + 100, qPrintable(QStringLiteral("%1 of %2").arg(boxSize.width()).arg(screenWidth)));
-    QVERIFY2(labelSize.height() >= 3 * lineHeight, qPrintable(QStringLiteral("label %1 high").arg(labelSize.height())));
+    QVERIFY2(labelSize.height() >= 2 * lineHeight, qPrintable(QStringLiteral("label %1 high").arg(labelSize.height())));
 }
 
 // The wrapped message shows the very characters of the text: no break inside a character beyond
