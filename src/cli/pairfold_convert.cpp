@@ -27,22 +27,34 @@ namespace {
 char program_name[] = "pairfold-convert";
 constexpr const char* program = program_name;
 constexpr const char* usage = "usage: pairfold-convert [OPTION]... [CATALOGUE]\n";
-constexpr const char* help =
-    "Converts a double-star catalogue (SAC_DSTARS.txt unless CATALOGUE is given) into a .sup catalogue\n"
-    "in the current directory.\n"
-    "\n"
-    "  --sort              keep only the pairs that pass the limits below\n"
-    "  --sep=TEXT          separation limit in arcseconds (default 2.3): keep a separation of at least this\n"
-    "  --m1=TEXT           primary magnitude limit (default 9): keep a primary magnitude of at most this\n"
-    "  --m2=TEXT           secondary magnitude limit (default 9): keep a secondary magnitude of at most this\n"
-    "  -C, --directory=DIR work in DIR: read a relative CATALOGUE and write the results there;\n"
-    "                      each -C is taken relative to the one before\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n"
-    "A CATALOGUE of - is standard input (./- is a file of that name).\n"
-    "The lines go to dbl.sup, which is then renamed to Pairfold.sup, or to Pairfold_<sep>s_<m1>x<m2>.sup\n"
-    "with --sort; the result's name is printed. The limits are read on every run, with or without --sort.\n";
+// The help, its names and defaults taken from the run's own.
+std::string help()
+{
+    using std::string;
+    return "Converts a double-star catalogue (" + string(pairfold::catalogue_name) +
+           " unless CATALOGUE is given) into a .sup catalogue\n"
+           "in the current directory.\n"
+           "\n"
+           "  --sort              keep only the pairs that pass the limits below\n"
+           "  --sep=TEXT          separation limit in arcseconds (default " +
+           pairfold::default_separation_limit +
+           "): keep a separation of at least this\n"
+           "  --m1=TEXT           primary magnitude limit (default " +
+           pairfold::default_primary_limit +
+           "): keep a primary magnitude of at most this\n"
+           "  --m2=TEXT           secondary magnitude limit (default " +
+           pairfold::default_secondary_limit +
+           "): keep a secondary magnitude of at most this\n"
+           "  -C, --directory=DIR work in DIR: read a relative CATALOGUE and write the results there;\n"
+           "                      each -C is taken relative to the one before\n"
+           "  --help              show this help and exit\n"
+           "  --version           show the version and exit\n"
+           "\n"
+           "A CATALOGUE of - is standard input (./- is a file of that name).\n"
+           "The lines go to " + string(pairfold::intermediate_name) +
+           ", which is then renamed to Pairfold.sup, or to Pairfold_<sep>s_<m1>x<m2>.sup\n"
+           "with --sort; the result's name is printed. The limits are read on every run, with or without --sort.\n";
+}
 
 int bad_usage(const std::string& why)
 {
@@ -125,7 +137,7 @@ int convert_main(int argc, char** argv)
             directories.push_back(optarg);
             break;
         case show_help:
-            std::printf("%s%s", usage, help);
+            std::printf("%s%s", usage, help().c_str());
             return finish(0);
         case show_version:
             std::printf("%s %s\n", program, PAIRFOLD_VERSION);

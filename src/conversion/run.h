@@ -15,13 +15,17 @@ namespace pairfold {
 
 inline constexpr const char* catalogue_name = "SAC_DSTARS.txt";
 inline constexpr const char* intermediate_name = "dbl.sup";
+// The limits a run takes unless given others: arcseconds, and the two magnitudes.
+inline constexpr const char* default_separation_limit = "2.3";
+inline constexpr const char* default_primary_limit = "9";
+inline constexpr const char* default_secondary_limit = "9";
 
 struct RunInputs {
     std::string catalogue = catalogue_name;  // a path, from the current directory when relative
     bool standard_input = false;             // read standard input instead, named "standard input"
-    std::string separation_limit = "2.3";    // arcseconds; texts exactly as typed, UTF-8
-    std::string primary_limit = "9";
-    std::string secondary_limit = "9";
+    std::string separation_limit = default_separation_limit;  // texts exactly as typed, UTF-8
+    std::string primary_limit = default_primary_limit;
+    std::string secondary_limit = default_secondary_limit;
     bool sort = false;  // the filter switch
 };
 

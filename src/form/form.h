@@ -5,6 +5,8 @@
 // start() and sort_clicked(); it adds only what its toolkit itself decides (fonts, focus, frames).
 #pragma once
 
+#include "run.h"
+
 #include <array>
 #include <functional>
 #include <string>
@@ -42,9 +44,9 @@ struct Control {
 
 inline constexpr std::array<Control, 8> controls{{
     {Id::Button1, "Button1", Kind::Button, "Start", 40, 120, 121, 25, nullptr, Id::Button1},
-    {Id::Edit1, "Edit1", Kind::Edit, "2.3", 40, 32, 121, 21, "Separation limit, arcseconds", Id::Edit1},
-    {Id::Edit2, "Edit2", Kind::Edit, "9", 40, 64, 121, 21, "Primary magnitude limit", Id::Edit2},
-    {Id::Edit3, "Edit3", Kind::Edit, "9", 40, 88, 121, 21, "Secondary magnitude limit", Id::Edit3},
+    {Id::Edit1, "Edit1", Kind::Edit, default_separation_limit, 40, 32, 121, 21, "Separation limit, arcseconds", Id::Edit1},
+    {Id::Edit2, "Edit2", Kind::Edit, default_primary_limit, 40, 64, 121, 21, "Primary magnitude limit", Id::Edit2},
+    {Id::Edit3, "Edit3", Kind::Edit, default_secondary_limit, 40, 88, 121, 21, "Secondary magnitude limit", Id::Edit3},
     {Id::CheckBox1, "CheckBox1", Kind::CheckBox, "Sort", 40, 8, 49, 17, nullptr, Id::CheckBox1},
     {Id::Label1, "Label1", Kind::Label, "Sep\"", 8, 32, 24, 13, nullptr, Id::Edit1},
     {Id::Label2, "Label2", Kind::Label, "m1", 16, 64, 14, 13, nullptr, Id::Edit2},
