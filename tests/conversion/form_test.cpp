@@ -3,6 +3,7 @@
 #include "form.h"
 
 #include "failure.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -118,22 +119,16 @@ TEST(Form, ABoxWrapsWithinItsWidth)
         EXPECT_EQ(wrapped(c.text, c.width, units), c.lines);
 }
 
+// In a scratch folder of its own, which holds sub/cat.txt.
 class FormStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        before_ = std::filesystem::current_path();
-        root_ = std::filesystem::temp_directory_path() / ("pairfold-form-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        std::filesystem::create_directories(root_ / "sub");
-        std::ofstream(root_ / "sub" / "cat.txt") << "x";
-        std::filesystem::current_path(root_);
+        std::filesystem::create_directory("sub");
+        std::ofstream("sub/cat.txt") << "x";
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(root_);
-    }
-    std::filesystem::path before_, root_;
+    test::ScratchDir dir_;
+    const std::filesystem::path root_ = dir_.path();
 };
 
 TEST_F(FormStart, AFolderIsWhereTheRunsWork)
