@@ -391,6 +391,9 @@ void WindowTest::onWaylandAMaximiseKeepsTheWindowAndItsPlaces()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("pairfold-test"));
     environment.insert(QStringLiteral("PAIRFOLD_WAYLAND_CHILD"), QStringLiteral("1"));
+    // libwayland-client and Qt's Wayland plugin leave allocations behind at exit, which a sanitizer
+    // build's leak check counts as the child's failure: the child's outcome is its test's alone.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     QProcess test;
     test.setProcessEnvironment(environment);
     test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("onWaylandAMaximiseKeepsTheWindowAndItsPlaces")});
