@@ -158,8 +158,13 @@ bool TForm1::makeControls()
                                       width, pairfold::form::scaled(control.height, scale_), window,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(idOf(control.id))),
                                       ::GetModuleHandleW(nullptr), nullptr);
-        if (made == nullptr)
-            break;
+        if (made == nullptr) {
+            const DWORD error = ::GetLastError();  // what the clean-up below would overwrite
+            ::SelectObject(labels, kept);
+            ::ReleaseDC(window, labels);
+            ::SetLastError(error);
+            return false;
+        }
         ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
         if (control.accessible_name != nullptr)
             nameForScreenReaders(made, control.accessible_name);
@@ -174,8 +179,6 @@ bool TForm1::makeControls()
     Label1 = handle(Id::Label1);
     Label2 = handle(Id::Label2);
     Label3 = handle(Id::Label3);
-    if (Label3 == nullptr)
-        return false;
     // Each label just before its box in the z-order (not in the tab order: a label takes no focus).
     for (const pairfold::form::Control& control : pairfold::form::controls) {
         if (control.kind != Kind::Label)
