@@ -53,8 +53,6 @@ inline constexpr std::array<Control, 8> controls{{
     {Id::Label3, "Label3", Kind::Label, "m2", 16, 88, 14, 13, nullptr, Id::Edit3},
 }};
 
-inline const Control& control(Id id) { return controls[static_cast<std::size_t>(id)]; }
-
 // The scale for a window font of this text height: exactly 1 at the designed height, otherwise the
 // ratio, which multiplies every position and size, the client area included.
 double scale_for(int text_height);

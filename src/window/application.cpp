@@ -15,13 +15,10 @@
 
 QString applicationTitleFrom(const QString& programFile)
 {
-    const std::u16string title = pairfold::form::application_title(
-        std::u16string_view(reinterpret_cast<const char16_t*>(programFile.utf16()), std::size_t(programFile.size())),
-        [](std::u16string_view rest) {
-            const QString lower = QString::fromUtf16(rest.data(), qsizetype(rest.size())).toLower();
-            return std::u16string(reinterpret_cast<const char16_t*>(lower.utf16()), std::size_t(lower.size()));
-        });
-    return QString::fromUtf16(title.data(), qsizetype(title.size()));
+    return QString::fromStdU16String(
+        pairfold::form::application_title(programFile.toStdU16String(), [](std::u16string_view rest) {
+            return QString::fromUtf16(rest.data(), qsizetype(rest.size())).toLower().toStdU16String();
+        }));
 }
 
 QImage iconImage(int size)

@@ -15,9 +15,7 @@ namespace {
 // (a label breaks lines only at such opportunities).
 QString breakableAnywhere(const QString& text)
 {
-    const std::u16string marked = pairfold::form::with_breaks_marked(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), u'\u200B');
-    return QString::fromUtf16(marked.data(), qsizetype(marked.size()));
+    return QString::fromStdU16String(pairfold::form::with_breaks_marked(text.toStdU16String(), u'\u200B'));
 }
 
 }  // namespace

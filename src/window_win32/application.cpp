@@ -13,13 +13,13 @@ const std::wstring& applicationTitle()
     static const std::wstring title = [] {
         std::wstring file(32768, L'\0');
         file.resize(::GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size())));
-        const std::u16string made = pairfold::form::application_title(
-            {reinterpret_cast<const char16_t*>(file.data()), file.size()}, [](std::u16string_view rest) {
-                std::wstring lower(reinterpret_cast<const wchar_t*>(rest.data()), rest.size());
+        const std::u16string made =
+            pairfold::form::application_title(pairfold::as_utf16(file), [](std::u16string_view rest) {
+                std::wstring lower(pairfold::as_wide(rest));
                 ::CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
-                return std::u16string(reinterpret_cast<const char16_t*>(lower.data()), lower.size());
+                return std::u16string(pairfold::as_utf16(lower));
             });
-        return std::wstring(reinterpret_cast<const wchar_t*>(made.data()), made.size());
+        return std::wstring(pairfold::as_wide(made));
     }();
     return title;
 }

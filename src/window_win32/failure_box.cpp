@@ -20,12 +20,12 @@ struct Box {
     HFONT font = nullptr;
 };
 
-std::u16string_view utf16(const std::wstring& text) { return {reinterpret_cast<const char16_t*>(text.data()), text.size()}; }
+using pairfold::as_utf16;
 
 int widthOf(HDC dc, std::u16string_view text)
 {
     SIZE extent{};
-    ::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &extent);
+    ::GetTextExtentPoint32W(dc, pairfold::as_wide(text).data(), static_cast<int>(text.size()), &extent);
     return extent.cx;
 }
 
@@ -57,7 +57,7 @@ void layOut(HWND dialog, Box& box)
     const HGDIOBJ kept = ::SelectObject(dc, box.font);
     TEXTMETRICW font{};
     ::GetTextMetricsW(dc, &font);
-    const auto lines = pairfold::form::wrapped(utf16(box.text), (work.right - work.left) / 2,
+    const auto lines = pairfold::form::wrapped(as_utf16(box.text), (work.right - work.left) / 2,
                                                [dc](std::u16string_view piece) { return widthOf(dc, piece); });
     int textWidth = 0;
     std::wstring shown;
@@ -65,10 +65,10 @@ void layOut(HWND dialog, Box& box)
         textWidth = std::max(textWidth, widthOf(dc, line));
         if (!shown.empty())
             shown += L"\r\n";
-        shown.append(reinterpret_cast<const wchar_t*>(line.data()), line.size());
+        shown += pairfold::as_wide(line);
     }
     // Room for the caption beside the title bar's buttons, so that it is never cut.
-    const int captionRoom = widthOf(dc, utf16(applicationTitle())) * 3 / 2 + 3 * ::GetSystemMetrics(SM_CXSIZE) + margin;
+    const int captionRoom = widthOf(dc, as_utf16(applicationTitle())) * 3 / 2 + 3 * ::GetSystemMetrics(SM_CXSIZE) + margin;
     ::SelectObject(dc, kept);
     ::ReleaseDC(dialog, dc);
     const int textHeight = static_cast<int>(std::max<std::size_t>(lines.size(), 1)) * font.tmHeight;
