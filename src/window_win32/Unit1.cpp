@@ -63,15 +63,20 @@ DWORD styleOf(Kind kind)
     return 0;
 }
 
-// What a screen reader says for a control, where the system offers to set it; where it does not, it
-// says the caption of the label just before the control, which the z-order gives (makeControls).
-void nameForScreenReaders(HWND control, const char* name)
+// What a screen reader says for each box of `window`, where the system offers to set it; where it
+// does not, it says the caption of the label just before the box, which the z-order gives
+// (makeControls).
+void nameForScreenReaders(HWND window)
 {
     IAccPropServices* services = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                   reinterpret_cast<void**>(&services))))
         return;
-    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, wide(name).c_str());
+    for (const pairfold::form::Control& control : pairfold::form::controls) {
+        if (control.accessible_name != nullptr)
+            services->SetHwndPropStr(::GetDlgItem(window, idOf(control.id)), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                     PROPID_ACC_NAME, wide(control.accessible_name).c_str());
+    }
     services->Release();
 }
 
@@ -166,8 +171,6 @@ bool TForm1::makeControls()
             return false;
         }
         ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-        if (control.accessible_name != nullptr)
-            nameForScreenReaders(made, control.accessible_name);
     }
     ::SelectObject(labels, kept);
     ::ReleaseDC(window, labels);
@@ -188,6 +191,7 @@ bool TForm1::makeControls()
         ::SetWindowPos(handle(control.id), previous != nullptr ? previous : HWND_TOP, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    nameForScreenReaders(window);
     for (HWND keys : {Button1, CheckBox1})
         ::SetWindowSubclass(keys, controlProc, 0, reinterpret_cast<DWORD_PTR>(this));
     return true;
