@@ -61,31 +61,29 @@ int main(int argc, char** argv)
 
     // Help, the version and bad usage answer before any display is opened. Qt's own options (-style,
     // -platform...) are read by Qt once there is a display, and taken out of argv before the rest.
-    const auto answer = [](const pairfold::form::Arguments& arguments) {
+    using Action = pairfold::form::Arguments::Action;
+    const auto answer = [](const pairfold::form::Arguments& arguments) {  // for all but Open
         switch (arguments.action) {
-        case pairfold::form::Arguments::Action::Help:
+        case Action::Help:
             std::fputs(pairfold::form::help_text(true).c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
-        case pairfold::form::Arguments::Action::Version:
+        case Action::Version:
             std::fputs(pairfold::form::version_text().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
-        case pairfold::form::Arguments::Action::BadUsage:
-            std::fprintf(stderr, "Pairfold: %s\n%s", arguments.problem.c_str(), pairfold::form::help_text(true).c_str());
-            return 2;
-        case pairfold::form::Arguments::Action::Open:
+        case Action::BadUsage:
+        case Action::Open:
             break;
         }
-        return -1;
+        std::fprintf(stderr, "Pairfold: %s\n%s", arguments.problem.c_str(), pairfold::form::help_text(true).c_str());
+        return 2;
     };
     const auto argumentsOf = [](int count, char** values) {
         return pairfold::form::read_arguments(std::vector<std::string>(values + 1, values + count));
     };
     const pairfold::form::Arguments given = argumentsOf(argc, argv);
-    if (given.action == pairfold::form::Arguments::Action::Help ||
-        given.action == pairfold::form::Arguments::Action::Version || !aDisplayIsNamed()) {
-        if (const int status = answer(given); status >= 0)
-            return status;
-    }
+    if (given.action == Action::Help || given.action == Action::Version ||
+        (given.action == Action::BadUsage && !aDisplayIsNamed()))
+        return answer(given);
     if (!aDisplayIsNamed()) {
         std::fputs(no_display, stderr);
         return 1;
@@ -104,8 +102,8 @@ int main(int argc, char** argv)
 
     // The paths are bytes, as the file system has them: taken from argv, not through Qt's decoding.
     const pairfold::form::Arguments arguments = argumentsOf(argc, argv);
-    if (const int status = answer(arguments); status >= 0)
-        return status;
+    if (arguments.action != Action::Open)
+        return answer(arguments);
 
     const std::unique_ptr<TForm1> Form1 = startPairfold(arguments.paths);
     if (!Form1)
