@@ -3,13 +3,15 @@
 //   pairfold-bench [benchmark flags]          runs the benchmarks (catalogue size: PAIRFOLD_BENCH_MIB,
 //                                             default 256)
 //   pairfold-bench --generate FILE MIB        only writes a catalogue of about MIB MiB to FILE
-//   pairfold-bench --versus-cp MIB ROUNDS [FOLDER]
+//   pairfold-bench --versus-cp MIB ROUNDS [FOLDER [EARLIER]]
 //                                             times cp, pairfold-convert, the file-work floor and
 //                                             cat > /dev/null, in a shuffled order each round, on a
 //                                             catalogue of MIB MiB in FOLDER (a tmpfs, say; else the
 //                                             temporary folder), under taskset -c 0, under
 //                                             taskset -c 0,1 and on all cores; prints each round and,
-//                                             for each setting, the medians of the ratios to cp
+//                                             for each setting, the medians of the ratios to cp.
+//                                             EARLIER, another build's pairfold-convert, is timed in
+//                                             the same rounds, for a before-and-after side by side
 //   pairfold-bench --file-work IN OUT SHARE   the floor: reads IN in 256 KiB pieces, writes SHARE of
 //                                             each piece to a new file and renames it over OUT
 //
@@ -291,12 +293,14 @@ struct Medians {
     double convert;
     double floor;
     double cat;
+    double earlier;  // 0 without an earlier build
 };
 
 // ROUNDS rounds under one setting (`pin`, a taskset prefix or nothing): each round runs cp,
 // pairfold-convert, the file-work floor and cat in a shuffled order, each replacing its own earlier
 // output; the ratios are to that round's cp.
-Medians rounds_under(const std::string& pin, int rounds, double share, const char* self, std::mt19937& order)
+Medians rounds_under(const std::string& pin, int rounds, double share, const char* self, const char* earlier,
+                     std::mt19937& order)
 {
     const std::string catalogue = pairfold::catalogue_name;
     struct Command {
@@ -310,9 +314,11 @@ Medians rounds_under(const std::string& pin, int rounds, double share, const cha
         {"file work", pin + "'" + self + "' --file-work " + catalogue + " floor.sup " + std::to_string(share)},
         {"cat", pin + "cat " + catalogue + " >/dev/null"},
     };
+    if (earlier != nullptr)
+        commands.push_back({"earlier build", pin + "'" + earlier + "' >/dev/null"});
     for (Command& c : commands)
         run_command(c.line);  // every timed run replaces an earlier output
-    std::vector<double> convert, floor, cat;
+    std::vector<double> convert, floor, cat, before;
     for (int i = 0; i < rounds; ++i) {
         std::vector<Command*> turn;
         for (Command& c : commands)
@@ -324,14 +330,19 @@ Medians rounds_under(const std::string& pin, int rounds, double share, const cha
         convert.push_back(commands[1].seconds / cp);
         floor.push_back(commands[2].seconds / cp);
         cat.push_back(commands[3].seconds / cp);
-        std::printf("  round %d (%s first): cp %.0f ms, pairfold-convert %.0f ms, file work %.0f ms, cat %.0f ms\n", i + 1,
+        std::printf("  round %d (%s first): cp %.0f ms, pairfold-convert %.0f ms, file work %.0f ms, cat %.0f ms", i + 1,
                     turn.front()->name, 1000 * cp, 1000 * commands[1].seconds, 1000 * commands[2].seconds,
                     1000 * commands[3].seconds);
+        if (earlier != nullptr) {
+            before.push_back(commands[4].seconds / cp);
+            std::printf(", earlier build %.0f ms", 1000 * commands[4].seconds);
+        }
+        std::printf("\n");
     }
-    return {median(convert), median(floor), median(cat)};
+    return {median(convert), median(floor), median(cat), earlier != nullptr ? median(before) : 0};
 }
 
-int versus_cp(long mib, int rounds, const char* self, const char* folder)
+int versus_cp(long mib, int rounds, const char* self, const char* folder, const char* earlier)
 {
     if (folder != nullptr)
         setenv("TMPDIR", folder, 1);  // where the workspace is made
@@ -355,12 +366,16 @@ int versus_cp(long mib, int rounds, const char* self, const char* folder)
     std::vector<Medians> medians;
     for (const Setting& setting : settings) {
         std::printf("%s:\n", setting.name.c_str());
-        medians.push_back(rounds_under(setting.pin, rounds, share, self, order));
+        medians.push_back(rounds_under(setting.pin, rounds, share, self, earlier, order));
     }
     std::printf("medians of %d rounds, to cp:\n", rounds);
-    for (std::size_t i = 0; i < settings.size(); ++i)
-        std::printf("  %-16s pairfold-convert %.2f x, file work %.2f x, cat %.2f x\n", settings[i].name.c_str(),
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        std::printf("  %-16s pairfold-convert %.2f x, file work %.2f x, cat %.2f x", settings[i].name.c_str(),
                     medians[i].convert, medians[i].floor, medians[i].cat);
+        if (earlier != nullptr)
+            std::printf(", earlier build %.2f x", medians[i].earlier);
+        std::printf("\n");
+    }
     return 0;
 }
 
@@ -370,9 +385,9 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--file-work") == 0)
         return file_work(argv[2], argv[3], std::atof(argv[4]));
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--versus-cp") == 0)
+    if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--versus-cp") == 0)
         return versus_cp(std::atol(argv[2]), std::atoi(argv[3]), fs::read_symlink("/proc/self/exe").c_str(),
-                         argc == 5 ? argv[4] : nullptr);
+                         argc >= 5 ? argv[4] : nullptr, argc == 6 ? argv[5] : nullptr);
     if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
         const long records = generate(argv[2], std::atol(argv[3]));
         std::printf("%s: %ld records\n", argv[2], records);

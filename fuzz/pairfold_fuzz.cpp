@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes through the number reader (both paths must agree) and, read as a
-// catalogue, through line reading, taking records apart and building their lines, and through the
+// catalogue, through the record fast path and the plain path, which must agree, and through the
 // pipeline, which must give exactly what the sequential conversion gives. Relies on the
 // sanitizers for memory and undefined-behaviour faults; aborts on a disagreement.
 #include "decimal.h"
@@ -76,18 +76,73 @@ void compare_pipeline(int fd, const std::uint8_t* data, std::size_t size)
     }
 }
 
-// Takes the output lines of the shipped per-record code and checks each against its bound.
-struct CheckedOutput {
-    static constexpr std::size_t capacity = pairfold::max_output_line + 2;
-    char line[capacity];
-    char* reserve(std::size_t) { return line; }
-    void commit(std::size_t n)
-    {
-        if (n > capacity || line[n - 2] != '\r' || line[n - 1] != '\n' ||
-            std::string_view(line, n - 2).substr(n - 6) != ",-98")
-            std::abort();
-    }
+// The fast path against the plain path alone, through the same line reader: the same bytes, the
+// same failure on the same line, the same remembered primary magnitude. Memos of two places each
+// (when the input says so) make texts share places and fill them.
+struct PathOutcome {
+    Outcome outcome;
+    std::string remembered;
 };
+
+PathOutcome by_path(int fd, std::size_t buffer, bool fast_on, const pairfold::MemoBits& bits,
+                    const pairfold::Filter& filter)
+{
+    PathOutcome o;
+    pairfold::RecordReader records;
+    pairfold::FastPath fast(fast_on, bits);
+    o.outcome = outcome_of(fd, [&](pairfold::Output& out) {
+        pairfold::LineReader reader(fd, buffer);
+        pairfold::Line header;
+        reader.read_line(header);
+        long line_number = 1;
+        pairfold::convert_records(reader, records, fast, line_number, filter, out);
+    });
+    o.remembered = records.remembered_primary();
+    return o;
+}
+
+void compare_paths(int fd, const std::uint8_t* data, std::size_t size)
+{
+    // A buffer of 1 to 256 bytes, chosen by the input, so that lines cross its edge anywhere.
+    const std::size_t buffer = size > 0 ? 1 + data[0] : 1;
+    pairfold::MemoBits bits;
+    if (size > 4 && (data[4] & 1) != 0)
+        bits = {1, 1, 1};
+    pairfold::Filter filter;
+    if (size > 4 && (data[4] & 2) != 0)
+        filter = {true, 2.3, 9, 9};
+    const PathOutcome plain = by_path(fd, buffer, false, bits, filter);
+    const PathOutcome fast = by_path(fd, buffer, true, bits, filter);
+    if (fast.outcome.bytes != plain.outcome.bytes || fast.outcome.failure != plain.outcome.failure ||
+        fast.outcome.line != plain.outcome.line || fast.remembered != plain.remembered) {
+        std::fprintf(stderr, "fast and plain paths disagree: %zu/%zu bytes, \"%s\" line %ld / \"%s\" line %ld\n",
+                     fast.outcome.bytes.size(), plain.outcome.bytes.size(), fast.outcome.failure.c_str(),
+                     fast.outcome.line, plain.outcome.failure.c_str(), plain.outcome.line);
+        std::abort();
+    }
+}
+
+// Every number text a record read gives the same value by the decimal reader's fast and general paths.
+void check_record_numbers(int fd, std::size_t size, const std::uint8_t* data)
+{
+    ::lseek(fd, 0, SEEK_SET);
+    pairfold::LineReader reader(fd, size > 0 ? 1 + data[0] : 1);
+    pairfold::RecordReader records;
+    pairfold::Line line;
+    reader.read_line(line);
+    try {
+        while (reader.read_line(line)) {
+            if (line.blank)
+                continue;
+            const pairfold::Record& r = records.take_apart(line);
+            for (const std::string_view text : {r.primary_text, r.secondary_text, r.separation_text})
+                if (text != "var" && text != "_")
+                    check_number_paths(text);
+        }
+    } catch (const pairfold::Failure&) {
+        // A bad field ends a run: the normal outcome for most inputs.
+    }
+}
 
 void convert_records(const std::uint8_t* data, std::size_t size)
 {
@@ -101,27 +156,8 @@ void convert_records(const std::uint8_t* data, std::size_t size)
             break;
         done += static_cast<std::size_t>(n);
     }
-    ::lseek(fd, 0, SEEK_SET);
-
-    // A buffer of 1 to 256 bytes, chosen by the input, so that lines cross its edge anywhere.
-    pairfold::LineReader reader(fd, size > 0 ? 1 + data[0] : 1);
-    pairfold::RecordReader records;
-    pairfold::Line header;
-    reader.read_line(header);
-    long line_number = 1;
-    CheckedOutput out;
-    const pairfold::Filter everything;
-    try {
-        pairfold::for_each_record(reader, records, line_number, [&](const pairfold::Record& r) {
-            // Every number text the record read gives the same value by the fast and general paths.
-            for (const std::string_view text : {r.primary_text, r.secondary_text, r.separation_text})
-                if (text != "var" && text != "_")
-                    check_number_paths(text);
-            pairfold::write_if_kept(r, everything, out);
-        });
-    } catch (const pairfold::Failure&) {
-        // A bad field ends a run: the normal outcome for most inputs.
-    }
+    check_record_numbers(fd, size, data);
+    compare_paths(fd, data, size);
     compare_pipeline(fd, data, size);
     ::close(fd);
 }

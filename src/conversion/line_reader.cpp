@@ -23,12 +23,14 @@ std::size_t up_to_mark(const char* bytes, std::size_t n, bool& marked)
 }  // namespace
 
 LineReader::LineReader(InputSource input, std::size_t buffer_size)
-    : input_(input), buffer_size_(std::max<std::size_t>(buffer_size, 1)), storage_(new char[buffer_size_]),
-      buffer_(storage_.get())
+    : input_(input), buffer_size_(std::max<std::size_t>(buffer_size, 1)),
+      storage_(new char[buffer_size_ + line_slack]()), buffer_(storage_.get()),
+      readable_end_(buffer_ + buffer_size_ + line_slack)
 {
 }
 
-LineReader::LineReader(std::string_view bytes) : buffer_(bytes.data())
+LineReader::LineReader(std::string_view bytes, std::size_t readable_after)
+    : buffer_(bytes.data()), readable_end_(bytes.data() + bytes.size() + readable_after)
 {
     len_ = up_to_mark(bytes.data(), bytes.size(), marked_);
     marked_ = true;  // nothing follows these bytes
@@ -74,12 +76,13 @@ bool LineReader::read_line(Line& line)
         return false;
     }
 
-    // The common case: the whole line is in the buffer and its first 168 columns hold no carriage
-    // return, so the line is read where it stands.
+    // The common case: the whole line is in the buffer, its first 168 columns hold no carriage
+    // return and the slack after them can be read, so the line is read where it stands.
     const char* start = buffer_ + pos_;
     if (const auto* feed = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_))) {
         const auto n = static_cast<std::size_t>(feed - start);
-        if (n >= Line::columns && std::memchr(start, carriage_return, Line::columns) == nullptr) {
+        if (n >= Line::columns && readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack) &&
+            std::memchr(start, carriage_return, Line::columns) == nullptr) {
             line.text = start;
             line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
             pos_ += n + 1;

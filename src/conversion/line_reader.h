@@ -19,6 +19,10 @@ inline constexpr char line_feed = '\n';
 inline constexpr char carriage_return = '\r';
 inline constexpr char end_of_file_mark = 26;
 
+// Bytes that may be read past a line's 168 columns: the fast path (fast_path.h) reads whole blocks
+// and uses only the columns within. Every place a line's text can stand has this room after it.
+inline constexpr std::size_t line_slack = 32;
+
 // One catalogue line, as much of it as a record reads: its first 168 columns, a line shorter than
 // that padded with blanks. Columns after 168 are never read, so they are not kept; this holds memory
 // flat however long a line is.
@@ -26,13 +30,13 @@ inline constexpr char end_of_file_mark = 26;
 // `text` points either into the LineReader's buffer (a line that stands there whole, the common
 // case, is not copied) or into the line's own storage. It stays valid until the next read_line call
 // on the reader that filled it, into this Line or any other: that call may refill the buffer. A copy
-// of a Line owns its text.
+// of a Line owns its text. line_slack bytes after the 168 columns can be read, whatever they hold.
 struct Line {
     static constexpr std::size_t columns = record_columns;
 
     const char* text = storage;
     bool blank = true;  // the whole line, past column 168 too, is empty or holds only blanks
-    char storage[columns] = {};
+    char storage[columns + line_slack] = {};
 
     Line() = default;
     Line(const Line& other) { *this = other; }
@@ -54,7 +58,8 @@ struct Line {
     char column(std::size_t col) const { return text[col - 1]; }
 };
 
-// Reads lines from an input (read_some) through its own buffer, or from bytes in memory that the caller keeps alive while the lines are used.
+// Reads lines from an input (read_some) through its own buffer, or from bytes in memory that the
+// caller keeps alive while the lines are used.
 //
 // A line ends at a line feed or at a carriage return directly followed by one; a carriage return
 // anywhere else is dropped from the line and does not end it. (Both rules together drop every
@@ -66,7 +71,9 @@ public:
     // `buffer_size` bytes are read at a time (at least 1; tests and the fuzzer use small ones so
     // that lines cross the buffer's edge).
     explicit LineReader(InputSource input, std::size_t buffer_size = io_buffer_size);
-    explicit LineReader(std::string_view bytes);
+    // `readable_after`: how many bytes after `bytes` may be read too (none are used); a line that
+    // does not have line_slack bytes readable after its 168 columns is copied into the Line.
+    explicit LineReader(std::string_view bytes, std::size_t readable_after = 0);
 
     // Reads the next line into `line` and returns true; returns false, and leaves `line` blank,
     // when the input is at its end: no byte left, or the next byte is 26.
@@ -84,6 +91,7 @@ private:
     std::size_t buffer_size_ = 0;
     std::unique_ptr<char[]> storage_;
     const char* buffer_ = nullptr;
+    const char* readable_end_ = nullptr;  // the end of what may be read from buffer_ on
     std::size_t pos_ = 0;
     std::size_t len_ = 0;   // bytes usable in the buffer: up to a byte 26 when it holds one
     bool marked_ = false;   // the input ends at len_ with a byte 26

@@ -12,7 +12,10 @@ namespace pairfold {
 // `capacity` and then commit(n) of the bytes written there, or a run of whole lines with write().
 class Output {
 public:
-    static constexpr std::size_t capacity = max_output_line + 2;  // every Output takes at least this
+    // Bytes after a line that the fast path (fast_path.h) may write over and leave uncommitted.
+    static constexpr std::size_t slack = 64;
+    // Every Output takes at least this: the longest line, its CR LF and the slack.
+    static constexpr std::size_t capacity = max_output_line + 2 + slack;
 
     virtual char* reserve(std::size_t n) = 0;
     virtual void commit(std::size_t n) = 0;
@@ -25,29 +28,22 @@ protected:
     ~Output() = default;
 };
 
-// An Output that keeps every byte in memory (for the tests, the fuzzer and tools).
+// An Output that keeps every committed byte in memory (for the tests, the fuzzer and tools); what
+// was reserved and not committed never shows in `bytes`.
 class MemoryOutput final : public Output {
 public:
     char* reserve(std::size_t n) override
     {
-        bytes.resize(used_ + n);
-        return bytes.data() + used_;
+        line_.resize(n);
+        return line_.data();
     }
-    void commit(std::size_t n) override
-    {
-        used_ += n;
-        bytes.resize(used_);
-    }
-    void write(const char* more, std::size_t n) override
-    {
-        bytes.append(more, n);
-        used_ += n;
-    }
+    void commit(std::size_t n) override { bytes.append(line_.data(), n); }
+    void write(const char* more, std::size_t n) override { bytes.append(more, n); }
 
     std::string bytes;
 
 private:
-    std::size_t used_ = 0;
+    std::string line_;
 };
 
 }  // namespace pairfold

@@ -59,11 +59,22 @@ private:
 // One piece of the catalogue on its way through the pipeline. Line numbers in it count from the
 // chunk's start; the writer adds the lines of the chunks before.
 struct Chunk {
-    explicit Chunk(const PipelineShape& shape) : input(new char[shape.chunk_bytes]), output(shape.output_bytes) {}
+    explicit Chunk(const PipelineShape& shape)
+        : capacity(shape.chunk_bytes), input(new char[capacity + line_slack]()), output(shape.output_bytes)
+    {
+    }
 
     std::string_view bytes() const { return {input.get(), size}; }
+    // Reads the chunk's lines from `begin` to `end` (the end of its lines by default), with the room
+    // after them that the fast path may read.
+    LineReader reader(std::size_t begin, std::size_t end) const
+    {
+        return LineReader(bytes().substr(begin, end - begin), capacity + line_slack - end);
+    }
+    LineReader reader(std::size_t begin = 0) const { return reader(begin, size); }
 
     // The reader's part.
+    std::size_t capacity;
     std::unique_ptr<char[]> input;
     std::size_t size = 0;              // whole lines; the last one's line feed missing at the input's end
     bool first = false;                // begins with the header
@@ -188,13 +199,13 @@ private:
 
 // The worker's part of a chunk: every record from the first that has a primary magnitude of its own,
 // as far as the chunk's output takes their lines.
-void convert_chunk(Chunk& c, const Filter& filter)
+void convert_chunk(Chunk& c, const Filter& filter, FastPath& fast)
 {
     c.output.clear();
     c.failure = nullptr;
     c.resume_at = c.size;
     try {
-        LineReader lines(c.bytes());
+        LineReader lines = c.reader();
         Line line;
         long n = 0;
         if (c.first && lines.read_line(line))
@@ -205,21 +216,19 @@ void convert_chunk(Chunk& c, const Filter& filter)
             c.left_end = lines.consumed();
             c.left_end_line = ++n;
         }
-        LineReader rest(c.bytes().substr(c.left_end));
+        LineReader rest = c.reader(c.left_end);
         long line_number = c.left_end_line;
         std::size_t written = 0;  // the input behind the lines in the output, and its lines
         long written_line = line_number;
         try {  // c.records' remembered primary magnitude does not matter: the first record has its own
-            for_each_record(rest, c.records, line_number, [&](const Record& r) {
-                write_if_kept(r, filter, c.output);
+            convert_records(rest, c.records, fast, line_number, filter, c.output, [&] {
                 written = rest.consumed();
                 written_line = line_number;
             });
             c.lines = line_number;
         } catch (const ChunkOutput::Full&) {
-            // The writer goes on from the line that did not fit. The reader's state after taking that
-            // line apart is the state before it: a line changes it only with a primary magnitude of
-            // its own, which the writer's second taking apart sets again.
+            // The writer goes on from the line that did not fit, whose room was asked for before the
+            // line was converted: c.records is as the lines before it left it.
             c.resume_at = c.left_end + written;
             c.resume_line = written_line;
         }
@@ -236,7 +245,7 @@ public:
     void write(const Chunk& c)
     {
         long line_number = lines_before_ + c.records_begin_line;
-        convert_part(c.bytes().substr(c.records_begin, c.left_end - c.records_begin), line_number);
+        convert_part(c.reader(c.records_begin, c.left_end), line_number);
         out_.write(c.output.data(), c.output.size());
         if (c.failure) {
             try {
@@ -251,7 +260,7 @@ public:
             carried_.carry_on_from(c.records);  // the worker's records came last: their primary goes on
         if (c.resume_at < c.size) {
             line_number = lines_before_ + c.resume_line;
-            convert_part(c.bytes().substr(c.resume_at), line_number);
+            convert_part(c.reader(c.resume_at), line_number);
             lines_before_ = line_number;
         } else {
             lines_before_ += c.lines;
@@ -260,16 +269,18 @@ public:
             std::rethrow_exception(c.read_failure);
     }
 
+    FastPath& fast() { return fast_; }
+
 private:
     // Converts whole lines here, in order, with the primary magnitude carried from before.
-    void convert_part(std::string_view lines, long& line_number)
+    void convert_part(LineReader part, long& line_number)
     {
-        LineReader part(lines);
-        for_each_record(part, carried_, line_number, [&](const Record& r) { write_if_kept(r, filter_, out_); });
+        convert_records(part, carried_, fast_, line_number, filter_, out_);
     }
 
     const Filter& filter_;
     Output& out_;
+    FastPath fast_;          // the writer's thread's
     RecordReader carried_;   // holds the primary magnitude carried from the chunks before
     long lines_before_ = 0;
 };
@@ -323,6 +334,7 @@ public:
     // A worker's loop: converts the next filled chunk, whichever it is, until none is left.
     void convert(const Filter& filter)
     {
+        FastPath fast;  // this thread's memos
         for (;;) {
             std::size_t k = 0;
             {
@@ -332,7 +344,7 @@ public:
                     return;  // stopped, or every chunk there will be is taken
                 k = next_to_convert_++;
             }
-            convert_taken(k, filter);
+            convert_taken(k, filter, fast);
         }
     }
 
@@ -355,7 +367,7 @@ public:
                         break;
                     other = next_to_convert_++;
                 }
-                convert_taken(other, filter);
+                convert_taken(other, filter, writer.fast());
             }
             writer.write(slot.chunk);
             const std::lock_guard<std::mutex> hold(mutex_);
@@ -387,9 +399,9 @@ private:
     Slot& at(std::size_t k) { return *slots_[k % slots_.size()]; }
 
     // Converts chunk k, which this thread has taken, and says so.
-    void convert_taken(std::size_t k, const Filter& filter)
+    void convert_taken(std::size_t k, const Filter& filter, FastPath& fast)
     {
-        convert_chunk(at(k).chunk, filter);
+        convert_chunk(at(k).chunk, filter, fast);
         const std::lock_guard<std::mutex> hold(mutex_);
         at(k).state = State::converted;
         changed_.notify_all();
@@ -455,7 +467,7 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
 {
     PipelineShape shape = wanted;
     shape.chunk_bytes = std::max(shape.chunk_bytes, 2 * record_columns);  // room after a long line is shortened
-    shape.output_bytes = std::max(shape.output_bytes, max_output_line + 2);
+    shape.output_bytes = std::max(shape.output_bytes, Output::capacity);
     const int workers = std::max(1, std::min(shape.threads, usable_cores()));
     // A reader waiting for a pipe is woken through a wake event (system.h): by the writer's stop, and
     // by a stop request, which may reach another thread than the reader's.

@@ -45,7 +45,7 @@ namespace pairfold {
 
 struct PipelineShape {
     std::size_t chunk_bytes = std::size_t{256} * 1024;   // at least 2 * record_columns
-    std::size_t output_bytes = std::size_t{256} * 1024;  // at least max_output_line + 2; real
+    std::size_t output_bytes = std::size_t{256} * 1024;  // at least Output::capacity; real
                                                          // catalogues give about half their size
     int threads = 4;  // at most; fewer where fewer cores are there to run them
 };

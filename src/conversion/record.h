@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace pairfold {
@@ -15,12 +14,6 @@ namespace pairfold {
 template <std::size_t N>
 class SmallText {
 public:
-    void assign(std::string_view s)
-    {
-        size_ = s.size() < N ? s.size() : N;
-        for (std::size_t i = 0; i < size_; ++i)
-            bytes_[i] = s[i];
-    }
     // The bytes from first to last that are not blanks.
     void gather_non_blanks(const char* first, const char* last)
     {
@@ -38,65 +31,22 @@ private:
     std::size_t size_ = 0;
 };
 
-// What reading a number field's text gave, for the texts seen before in this run: a catalogue holds
-// only a few hundred distinct magnitude and separation texts. An entry's key is the text's exact
-// bytes and its length, so a hit gives exactly what reading the text again would give; only
-// readings that succeeded are kept. An open-addressed table of 2^bits entries, never emptied: a text
-// whose neighbourhood is full is read each time instead. The table lives on the heap, allocated once,
-// so that a reader is small wherever it stands (a thread's stack may be small).
-class NumberMemo {
-public:
-    struct Entry {
-        std::uint64_t key = 0;  // 0: empty
-        double value = 0;
-        std::int64_t tenths = 0;  // the value counted in tenths, where the entry is a primary magnitude's
-    };
-
-    // `bits` from 1 to 16.
-    explicit NumberMemo(unsigned bits)
-        : shift_(64 - bits), mask_((std::size_t{1} << bits) - 1), entries_(new Entry[mask_ + 1])
-    {
-    }
-
-    // The key of a text of at most 7 bytes; 0 for a longer one, which is not kept.
-    static std::uint64_t key_of(std::string_view text)
-    {
-        if (text.size() > 7)
-            return 0;
-        std::uint64_t key = std::uint64_t{text.size()} << 56;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-        return key;
-    }
-
-    // The entry that holds `key`, or the empty one where it is to be kept, or nullptr when there is
-    // no room for it (or the key is 0).
-    Entry* place(std::uint64_t key)
-    {
-        if (key == 0)
-            return nullptr;
-        std::uint64_t h = (key * 0x9E3779B97F4A7C15u) >> shift_;  // Fibonacci hashing
-        for (int probe = 0; probe < 8; ++probe, ++h) {
-            Entry& e = entries_[h & mask_];
-            if (e.key == key || e.key == 0)
-                return &e;
-        }
-        return nullptr;
-    }
-
-private:
-    unsigned shift_;
-    std::size_t mask_;
-    std::unique_ptr<Entry[]> entries_;
-};
-
-// The sizes of a RecordReader's number memos, as powers of two: room for the distinct texts of a real
-// catalogue. Tests make them tiny, so that texts share places and the probing is tried.
-struct MemoSizes {
-    unsigned primaries = 9;     // values and tenths: about 100 texts in a real catalogue
-    unsigned secondaries = 9;   // about 100
-    unsigned separations = 11;  // about 700
-};
+// The characters of a field's columns with every blank removed wherever it stands. A text that holds
+// no blank between its first and last characters is read where it stands; otherwise its characters
+// are gathered into `scratch`.
+template <std::size_t N>
+std::string_view blank_free(std::string_view columns, SmallText<N>& scratch)
+{
+    const std::size_t first = columns.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = columns.find_last_not_of(' ');
+    const std::string_view text = columns.substr(first, last - first + 1);
+    if (text.find(' ') == std::string_view::npos)
+        return text;
+    scratch.gather_non_blanks(text.data(), text.data() + text.size());
+    return scratch.view();
+}
 
 // The normalised record. Its texts point into the line and into the RecordReader that made it, and
 // stay valid while both do: until that reader takes the next line apart, and until the line's text
@@ -125,22 +75,45 @@ struct Record {
     std::int64_t primary_tenths = 0;  // the primary magnitude value counted in tenths
 };
 
-// Takes records apart one after another within one run; it remembers the last primary magnitude that
-// was not blank, which a record with a blank primary magnitude takes as its own.
+// A number field's blank-free text read by its rules: the text it becomes, its value, and whether it
+// was a variable form. `text` is a constant or points into the text read.
+struct FieldReading {
+    std::string_view text;
+    double value = 0;
+    bool variable = false;
+};
+
+// The rules of the three number fields, each throwing Failure for a text that is not a number (the
+// fast path, fast_path.h, keeps what they give):
+// - the primary magnitude: a variable form ("var", "var.", "Var", "Var.", "VAR", "VAR.") becomes
+//   "var", and "2v" becomes "2"; "var" and "_" stand for 15, anything else is read as a number;
+FieldReading read_primary(std::string_view blank_free);
+// - the secondary magnitude: blank becomes "_"; a variable form becomes "var"; "var" and "_" stand
+//   for 15, anything else is read;
+FieldReading read_secondary(std::string_view blank_free);
+// - the separation: blank becomes "_", which stands for 0; anything else is read.
+FieldReading read_separation(std::string_view blank_free);
+
+// Takes records apart one after another within one run; it remembers the columns of the last primary
+// magnitude that was not blank, which a record with a blank primary magnitude takes as its own.
 class RecordReader {
 public:
-    explicit RecordReader(const MemoSizes& sizes = {})
-        : primaries_(sizes.primaries), secondaries_(sizes.secondaries), separations_(sizes.separations)
-    {
-    }
-
     // Throws Failure for a bad field. When several fields are bad the first failure in this order
     // wins: primary magnitude; secondary magnitude; counting the primary magnitude in tenths; the
     // tenths digit of the right-ascension minutes; separation.
     const Record& take_apart(const Line& line);
 
+    // The primary magnitude columns remembered (all blank before any record had one), and their
+    // replacement by those of a record taken apart elsewhere (the fast path's).
+    std::string_view remembered_primary() const { return {remembered_primary_, field::Primary::width}; }
+    void remember_primary(const char* columns)
+    {
+        for (std::size_t i = 0; i < field::Primary::width; ++i)
+            remembered_primary_[i] = columns[i];
+    }
+
     // Takes over the primary magnitude that `other` remembers, as if its records had come before.
-    void carry_on_from(const RecordReader& other) { remembered_primary_ = other.remembered_primary_; }
+    void carry_on_from(const RecordReader& other) { remember_primary(other.remembered_primary_); }
 
 private:
     // Room for a blank-free field whose text has a blank between its first and last characters;
@@ -148,13 +121,8 @@ private:
     template <typename Field>
     using BlankFree = SmallText<Field::width>;
 
-    static double number(NumberMemo& memo, std::string_view text);
-
     Record record_;
-    NumberMemo primaries_;  // values and tenths
-    NumberMemo secondaries_;
-    NumberMemo separations_;
-    BlankFree<field::Primary> remembered_primary_;
+    char remembered_primary_[field::Primary::width] = {' ', ' ', ' ', ' '};
     BlankFree<field::Primary> primary_;
     BlankFree<field::Secondary> secondary_;
     BlankFree<field::Name> name_;

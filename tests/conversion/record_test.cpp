@@ -260,28 +260,5 @@ TEST(RecordReader, AMissingColumnReadsAsABlank)
     EXPECT_EQ(r.sao, "");
 }
 
-// Memos of two places each: the texts of one run share places, probe past each other and fill the
-// table, and every value is still the one its own text reads as, the first time and every time after.
-TEST(RecordReader, TextsThatShareAMemoPlaceKeepTheirOwnValues)
-{
-    const char* const texts[] = {"5.1", "6.2", "7.3", "1.5", "12", "9.25", "9.55", "-1.4", ".5", "5.", "10.3", "0"};
-    RecordReader tiny(MemoSizes{1, 1, 1});
-    for (int round = 0; round < 3; ++round) {
-        for (std::size_t i = 0; i < std::size(texts); ++i) {
-            RecordFields f;
-            f.primary = texts[i];
-            f.secondary = texts[(i + 5) % std::size(texts)];
-            f.separation = texts[(i + 7) % std::size(texts)];
-            SCOPED_TRACE(std::to_string(round) + ": " + f.primary + " " + f.secondary + " " + f.separation);
-            const Line line = make_line(record_line(f));
-            const Record& r = tiny.take_apart(line);
-            EXPECT_EQ(r.primary_value, read_number(f.primary, TextOrigin::Catalogue));
-            EXPECT_EQ(r.primary_tenths, magnitude_tenths(r.primary_value));
-            EXPECT_EQ(r.secondary_value, read_number(f.secondary, TextOrigin::Catalogue));
-            EXPECT_EQ(r.separation_value, read_number(f.separation, TextOrigin::Catalogue));
-        }
-    }
-}
-
 }  // namespace
 }  // namespace pairfold

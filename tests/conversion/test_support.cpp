@@ -130,8 +130,9 @@ std::string converted_in_memory(const std::string& catalogue, bool sorted)
         filter.primary = read_number(defaults.primary_limit, TextOrigin::Limit);
         filter.secondary = read_number(defaults.secondary_limit, TextOrigin::Limit);
     }
+    FastPath plain_path_alone(false);
     try {
-        convert_catalogue(reader, filter, out);
+        convert_catalogue(reader, filter, out, plain_path_alone);
     } catch (const Failure&) {
         // the lines before the failing record stay
     }
