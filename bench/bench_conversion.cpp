@@ -17,6 +17,7 @@
 //
 // The records come from the shared real catalogue when it is at hand, else from the bundled sample.
 #include "decimal.h"
+#include "fast_path.h"
 #include "line_reader.h"
 #include "output_line.h"
 #include "pipeline.h"
@@ -156,6 +157,34 @@ void BM_TakeApartAndBuildLine(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_TakeApartAndBuildLine);
+
+// The same lines through the fast path, which takes nearly all of them.
+void BM_FastPathLine(benchmark::State& state)
+{
+    const Source s = load_source();
+    std::vector<pairfold::Line> lines;
+    for (const auto& r : s.records) {
+        pairfold::Line line;
+        const std::size_t n = std::min(r.size(), pairfold::Line::columns);
+        std::memcpy(line.storage, r.data(), n);
+        std::memset(line.storage + n, ' ', pairfold::Line::columns - n);
+        line.blank = false;
+        lines.push_back(line);
+    }
+    pairfold::RecordReader records;
+    pairfold::FastPath fast;
+    const pairfold::Filter everything;
+    static char out[pairfold::Output::capacity];
+    for (auto _ : state) {
+        for (const auto& line : lines) {
+            benchmark::DoNotOptimize(fast.convert(line, records, everything, out));
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["taken"] = static_cast<double>(fast.taken()) / static_cast<double>(state.iterations() * lines.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_FastPathLine);
 
 void BM_ReadDecimalField(benchmark::State& state)
 {

@@ -136,56 +136,10 @@ DecimalStatus finish(const Scanned& s, long double x, double& value)
     return DecimalStatus::Ok;
 }
 
-// The commonest form in one pass: blanks, a sign, at most 19 digits with at most one ".", blanks, and
-// nothing else (no exponent, no byte 0). Gives the significant digits as m and the count of digits
-// after the point; returns false for any other text, which then takes the general scan.
-bool quick_scan(std::string_view text, bool& negative, std::uint64_t& m, int& fraction_digits)
-{
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p != end && *p == ' ')
-        ++p;
-    negative = false;
-    if (p != end && (*p == '-' || *p == '+'))
-        negative = *p++ == '-';
-    int digits = 0;
-    int point = -1;
-    m = 0;
-    for (; p != end; ++p) {
-        const auto d = static_cast<unsigned>(*p - '0');
-        if (d < 10) {
-            if (++digits > 19)
-                return false;
-            m = m * 10 + d;
-        } else if (*p == '.' && point < 0) {
-            point = digits;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0 && point < 0)
-        return false;
-    while (p != end && *p == ' ')
-        ++p;
-    fraction_digits = point < 0 ? 0 : digits - point;
-    return p == end;
-}
-
 }  // namespace
 
 DecimalStatus read_decimal(std::string_view text, double& value)
 {
-    bool negative = false;
-    std::uint64_t m = 0;
-    int fraction_digits = 0;
-    if (quick_scan(text, negative, m, fraction_digits)) {
-        // At most 19 digits, so m < 10^19 < 2^64 and 10^fraction_digits <= 10^19 are exact in
-        // extended: one correctly rounded division, as in fast_value.
-        const long double x = static_cast<long double>(m) / powers_of_ten[fraction_digits];
-        const auto d = static_cast<double>(x);
-        value = negative ? -d : d;
-        return DecimalStatus::Ok;
-    }
     Scanned s;
     if (!scan(text, s))
         return DecimalStatus::Invalid;

@@ -19,6 +19,9 @@ struct RunHooks {
     // The pipeline is about to start its thread `thread`, numbered from 0 (the reader, then the
     // workers); throwing std::system_error plays a system that refuses it.
     std::function<void(int thread)> starting_thread;
+    // The pipeline for a large catalogue even where this process may use only one core (and so
+    // would convert on its own thread), for the tests of the pipeline on any machine.
+    bool pipeline_on_one_core = false;
 };
 
 std::string run_conversion(const RunInputs& inputs, const RunHooks& hooks);

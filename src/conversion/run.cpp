@@ -9,6 +9,7 @@
 #include "line_reader.h"
 #include "pipeline.h"
 #include "stop.h"
+#include "system.h"
 
 #include <string_view>
 
@@ -58,7 +59,12 @@ std::string run_conversion(const RunInputs& in, const RunHooks& hooks)
         hooks.files_ready();
     const InputSource source = input.source();
     try {
-        if (input.size() >= 0 && input.size() < parallel_from) {
+        // On one core the pipeline's threads would only take turns, at the cost of handing chunks
+        // over: a file is converted on this thread. (A pipe keeps the pipeline, whose reader a stop
+        // wakes while it waits for input.)
+        const bool small = input.size() >= 0 && input.size() < parallel_from;
+        const bool one_core = input.size() >= 0 && usable_cores() == 1 && !hooks.pipeline_on_one_core;
+        if (small || one_core) {
             LineReader reader(source);
             convert_catalogue(reader, filter, output);
         } else {

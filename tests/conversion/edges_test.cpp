@@ -2,6 +2,7 @@
 // limit, a small stack, a catalogue that another program changes, a pipe whose producer pauses, and
 // the signals that stop a run. Each is a real process on real files.
 #include "child_process.h"
+#include "hooks.h"
 #include "run.h"
 #include "test_support.h"
 #include "unprivileged.h"
@@ -21,6 +22,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/mount.h>
@@ -130,6 +132,49 @@ TEST(Edges, BlankPrimaryMagnitudesAcrossChunksKeepTheLinesInOrder)
     const Outcome o = convert("");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(same_text(converted_in_memory(catalogue), read_file("Pairfold.sup")));
+}
+
+// Where this process may use one core only, a large catalogue is converted on the run's own thread;
+// the run's hook still gives the pipeline, and both give the same bytes.
+TEST(Edges, OneUsableCoreConvertsWithoutThreads)
+{
+    ScratchDir dir;
+    const std::string catalogue = numbered_catalogue(through_the_pipeline);
+    write_file(catalogue_name, catalogue);
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // this thread's, which the run asks for
+    int threads = 0;
+    RunHooks hooks;
+    hooks.starting_thread = [&](int) { ++threads; };
+    std::string alone;
+    std::string piped;
+    int threads_alone = 0;
+    try {
+        run_conversion(RunInputs{}, hooks);
+        alone = read_file("Pairfold.sup");
+        threads_alone = std::exchange(threads, 0);
+        hooks.pipeline_on_one_core = true;
+        run_conversion(RunInputs{}, hooks);
+        piped = read_file("Pairfold.sup");
+    } catch (...) {
+        ::sched_setaffinity(0, sizeof all, &all);
+        throw;
+    }
+    ::sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(threads_alone, 0);
+    EXPECT_GE(threads, 2);  // the reader and a worker
+    const std::string expected = converted_in_memory(catalogue);
+    EXPECT_TRUE(same_text(expected, alone));
+    EXPECT_TRUE(same_text(expected, piped));
 }
 
 // A real full disk: a small tmpfs, where one can be mounted (root, or a namespace that allows it).
