@@ -181,7 +181,7 @@ void BM_FastPathLine(benchmark::State& state)
             benchmark::ClobberMemory();
         }
     }
-    state.counters["taken"] = static_cast<double>(fast.taken()) / static_cast<double>(state.iterations() * lines.size());
+    state.counters["taken"] = static_cast<double>(fast.taken()) / (static_cast<double>(state.iterations()) * static_cast<double>(lines.size()));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 BENCHMARK(BM_FastPathLine);

@@ -145,7 +145,8 @@ private:
         f.filler = chance(2) ? ' ' : '|';
         f.name = word("ABCSTFOJ 0123456789 ", 15);
         f.ra_hours = word("0123456789 ", 2);
-        f.ra_minutes = word("0123456789. ", 3) + (chance(5000) ? "x" : chance(3) ? " " : "5");
+        static const char* const odd_tenths[] = {"/", ":", "x", ".", "\xB9"};  // either side of the digits, and others
+        f.ra_minutes = word("0123456789. ", 3) + (chance(1000) ? odd_tenths[below(std::size(odd_tenths))] : chance(3) ? " " : "5");
         f.dec_degrees = word("+-0123456789 ", 3);
         f.dec_minutes = word("0123456789 ", 2);
         f.pair_label = chance(3) ? word("ABCDx ", 4) : "";
