@@ -241,6 +241,7 @@ void expect_almost_all_taken(const std::string& catalogue)
     for (std::size_t why = 0; why < FastPath::reasons; ++why)
         handed_back += fast.handed_back_for(static_cast<FastPath::HandBack>(why));
     const std::size_t lines = fast.taken() + handed_back;
+    std::printf("%zu of %zu record lines taken by the fast path\n", fast.taken(), lines);
     EXPECT_GT(lines, 10u);
     EXPECT_GE(fast.taken(), lines * 99 / 100) << fast.taken() << " of " << lines << " lines taken";
 }
