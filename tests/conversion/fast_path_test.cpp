@@ -252,7 +252,7 @@ TEST(FastPath, TakesAlmostEveryLineOfARealCatalogue)
 {
     const auto real = std::filesystem::path(PAIRFOLD_SHARED_DATA) / "double-stars-4.0.txt";
     if (!std::filesystem::exists(real))
-        GTEST_SKIP() << "no real catalogue at " << real;
+        GTEST_SKIP() << real << " is not here";
     expect_almost_all_taken(test::read_file(real.string()));
 }
 
