@@ -4,7 +4,7 @@
 // number fields (primary and secondary magnitude, separation) read without failure by the plain
 // path's rules (record.h). Each distinct text of a number field's raw columns is read once by those
 // rules and kept in a memo of this path, with what they gave: the normalised text, the value,
-// whether it was a variable form, and for a primary magnitude its tenths and its figure. A line whose
+// whether it was a variable form, and for a primary magnitude its figure. A line whose
 // primary magnitude is blank uses the remembered columns, which is the plain path's inheritance
 // rule applied to the same four bytes.
 //
@@ -21,7 +21,7 @@
 // and the tests compare the two paths on every input.
 //
 // How: one SSE2 pass over the 176 bytes from column 1 (11 loads, the line's slack included) gives a
-// bit per column. Pieces are copied as whole blocks of 16, 32 or 64 bytes, and the output moves on by
+// bit per column. Pieces are copied as whole blocks of 8 to 64 bytes, and the output moves on by
 // their true length: this reads up to line_slack bytes after a line's 168 columns (line_reader.h) and
 // writes up to Output::slack bytes after the output line (output.h).
 #include "fast_path.h"
@@ -38,15 +38,14 @@
 
 namespace pairfold {
 
-// A number field's raw columns and what the plain path's rules gave for them.
-struct FastPath::Known {
+// A number field's raw columns and what the plain path's rules gave for them: one cache line.
+struct alignas(64) FastPath::Known {
     std::uint64_t key = 0;  // the raw columns and a marker bit above them; 0: an empty place
     double value = 0;
-    std::int64_t tenths = 0;  // a primary magnitude's
     bool variable = false;
     std::uint8_t text_size = 0;
     std::uint8_t figure_size = 0;
-    char text[16] = {};    // the normalised text, at most 5 bytes
+    char text[8] = {};     // the normalised text, at most 5 bytes
     char figure[32] = {};  // a primary magnitude's figure, at most max_figure bytes
 };
 
@@ -101,15 +100,27 @@ FieldReading read_field(std::string_view blank_free_text)
         return read_separation(blank_free_text);
 }
 
+// The memo key of a number field's raw columns: their bytes, and a marker bit above them so that no
+// key is 0. Put together in registers from loads within the columns.
+template <typename Field>
+std::uint64_t key_of(const char* columns)
+{
+    static_assert(is_field<Field> && (Field::width == 4 || Field::width == 5), "four or five columns");
+    std::uint32_t low = 0;
+    std::memcpy(&low, columns, 4);
+    std::uint64_t key = std::uint64_t{low} | std::uint64_t{1} << 63;
+    if constexpr (Field::width == 5)
+        key |= std::uint64_t{static_cast<unsigned char>(columns[4])} << 32;
+    return key;
+}
+
 }  // namespace
 
 // What the plain path gives for a number field's raw columns: from the memo, or read now and kept.
 template <typename Field>
 const FastPath::Known* FastPath::known(Memo& memo, const char* columns, HandBack& why)
 {
-    static_assert(is_field<Field> && Field::width <= 7, "raw columns and a marker bit fit a key");
-    std::uint64_t key = std::uint64_t{1} << 63;
-    std::memcpy(&key, columns, Field::width);  // the low bytes, on x86-64
+    const std::uint64_t key = key_of<Field>(columns);
     Known* const k = memo.place(key);
     if (k == nullptr) {
         why = HandBack::no_room;
@@ -127,8 +138,8 @@ const FastPath::Known* FastPath::known(Memo& memo, const char* columns, HandBack
         fresh.text_size = static_cast<std::uint8_t>(r.text.size());
         std::memcpy(fresh.text, r.text.data(), r.text.size());
         if constexpr (std::is_same_v<Field, field::Primary>) {
-            fresh.tenths = magnitude_tenths(r.value);
-            fresh.figure_size = static_cast<std::uint8_t>(write_magnitude_figure(fresh.figure, fresh.tenths) - fresh.figure);
+            const std::int64_t tenths = magnitude_tenths(r.value);
+            fresh.figure_size = static_cast<std::uint8_t>(write_magnitude_figure(fresh.figure, tenths) - fresh.figure);
         }
         *k = fresh;
         return k;
@@ -151,15 +162,14 @@ Mask non_blank_columns(const char* text)
 {
     static_assert(11 * 16 <= record_columns + line_slack, "the loads stay within the line and its slack");
     const __m128i blanks = _mm_set1_epi8(' ');
-    std::uint64_t bits[12] = {};
-    for (int i = 0; i < 11; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
-        bits[i] = static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks)));
-    }
-    Mask m{};
-    for (int w = 0; w < 3; ++w)
-        m.word[w] = bits[4 * w] | bits[4 * w + 1] << 16 | bits[4 * w + 2] << 32 | bits[4 * w + 3] << 48;
-    return m;
+    const auto bits = [&](int block) {  // columns 16 * block + 1 to 16 * block + 16
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * block));
+        return std::uint64_t{static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks)))};
+    };
+    const auto word = [&](int first_block) {
+        return bits(first_block) | bits(first_block + 1) << 16 | bits(first_block + 2) << 32 | bits(first_block + 3) << 48;
+    };
+    return {{word(0), word(4), bits(8) | bits(9) << 16 | bits(10) << 32}};
 }
 
 // The field's bits of the mask, bit 0 for its first column.
@@ -268,7 +278,7 @@ std::size_t FastPath::convert(const Line& line, RecordReader& records, const Fil
     if (primary->variable || secondary->variable)
         o = put(o, "var");
     else
-        o = put_block<32>(o, primary->figure, primary->figure_size);
+        o = put_block<24>(o, primary->figure, primary->figure_size);
     *o++ = ',';
     o = put_blank_free<field::Name>(o, text, bits_of<field::Name>(mask));
     *o++ = '/';
@@ -278,11 +288,11 @@ std::size_t FastPath::convert(const Line& line, RecordReader& records, const Fil
         o = put_blank_free<field::PairLabel>(o, text, label);
         *o++ = '=';
     }
-    o = put_block<16>(o, separation->text, separation->text_size);
+    o = put_block<8>(o, separation->text, separation->text_size);
     o = put(o, "\"_mag_");
-    o = put_block<16>(o, primary->text, primary->text_size);
+    o = put_block<8>(o, primary->text, primary->text_size);
     *o++ = 'x';
-    o = put_block<16>(o, secondary->text, secondary->text_size);
+    o = put_block<8>(o, secondary->text, secondary->text_size);
     o = put(o, "_PA");
     if (const std::uint64_t angle = bits_of<field::PositionAngle>(mask))
         o = put_blank_free<field::PositionAngle>(o, text, angle);
