@@ -32,7 +32,7 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
+#if PAIRFOLD_FAST_PATH
 #include <emmintrin.h>
 #endif
 
@@ -72,12 +72,9 @@ struct FastPath::Memo {
 };
 
 FastPath::FastPath(bool on, const MemoBits& bits)
-    : on_(on), primaries_(new Memo(bits.primaries)), secondaries_(new Memo(bits.secondaries)),
+    : on_(on && in_this_build), primaries_(new Memo(bits.primaries)), secondaries_(new Memo(bits.secondaries)),
       separations_(new Memo(bits.separations))
 {
-#ifndef __SSE2__
-    on_ = false;
-#endif
 }
 
 FastPath::~FastPath() = default;
@@ -149,7 +146,7 @@ const FastPath::Known* FastPath::known(Memo& memo, const char* columns, HandBack
     }
 }
 
-#ifdef __SSE2__
+#if PAIRFOLD_FAST_PATH
 
 namespace {
 
@@ -310,7 +307,7 @@ std::size_t FastPath::convert(const Line& line, RecordReader& records, const Fil
     return static_cast<std::size_t>(o - out);
 }
 
-#else  // no SSE2: the plain path takes every line
+#else  // the plain path takes every line
 
 std::size_t FastPath::convert(const Line&, RecordReader&, const Filter&, char*) { return handed_back; }
 

@@ -14,6 +14,14 @@
 #include <limits>
 #include <memory>
 
+// Whether this build has the fast path: SSE2, the x86-64 baseline, is all it needs. A build for
+// another processor converts every line by the plain path.
+#if defined(__SSE2__)
+#define PAIRFOLD_FAST_PATH 1
+#else
+#define PAIRFOLD_FAST_PATH 0
+#endif
+
 namespace pairfold {
 
 // The sizes of the fast path's memos of number texts, as powers of two: room for the distinct
@@ -37,8 +45,10 @@ public:
     static constexpr std::size_t reasons = 3;
     static constexpr std::size_t handed_back = std::numeric_limits<std::size_t>::max();
 
-    // `on` false: every line is handed back, for comparing the plain path alone. Without SSE2 in the
-    // build the path is always off.
+    static constexpr bool in_this_build = PAIRFOLD_FAST_PATH;
+
+    // `on` false: every line is handed back, for comparing the plain path alone. A build without the
+    // fast path hands every line back.
     explicit FastPath(bool on = true, const MemoBits& bits = {});
     ~FastPath();
     FastPath(const FastPath&) = delete;

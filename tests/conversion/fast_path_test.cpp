@@ -202,12 +202,14 @@ TEST(FastPath, GivesThePlainPathsBytesFailuresAndStateOnRandomCatalogues)
                 fast.handed_back_for(FastPath::HandBack::bad_number), fast.handed_back_for(FastPath::HandBack::no_room),
                 tiny.taken(), tiny.handed_back_for(FastPath::HandBack::no_room));
     EXPECT_GE(records, std::size_t{catalogues} * records_per_catalogue / 2);
+    EXPECT_EQ(plain.taken(), 0u);
+    if (!FastPath::in_this_build)
+        return;  // the plain path against itself
     EXPECT_GT(fast.taken(), records / 2);
     EXPECT_GT(fast.handed_back_for(FastPath::HandBack::tenths_digit), 0u);
     EXPECT_GT(fast.handed_back_for(FastPath::HandBack::bad_number), 0u);
     EXPECT_GT(tiny.taken(), 0u);
     EXPECT_GT(tiny.handed_back_for(FastPath::HandBack::no_room), 0u);
-    EXPECT_EQ(plain.taken(), 0u);
 }
 
 // Texts that share a memo place keep their own values and texts, the first time and every time after.
@@ -227,13 +229,17 @@ TEST(FastPath, TextsThatShareAMemoPlaceKeepTheirOwnReadings)
     FastPath plain(false);
     FastPath tiny(true, {1, 1, 1});
     EXPECT_TRUE(same_outcome(convert_with(plain, catalogue, {}), convert_with(tiny, catalogue, {})));
-    EXPECT_GT(tiny.taken(), 0u);
-    EXPECT_GT(tiny.handed_back_for(FastPath::HandBack::no_room), 0u);
+    if (FastPath::in_this_build) {
+        EXPECT_GT(tiny.taken(), 0u);
+        EXPECT_GT(tiny.handed_back_for(FastPath::HandBack::no_room), 0u);
+    }
 }
 
 // The fast path takes at least 99 % of a real catalogue's lines, and gives the plain path's bytes.
 void expect_almost_all_taken(const std::string& catalogue)
 {
+    if (!FastPath::in_this_build)
+        GTEST_SKIP() << "this build has no fast path";
     FastPath plain(false);
     FastPath fast;
     EXPECT_TRUE(same_outcome(convert_with(plain, catalogue, {}), convert_with(fast, catalogue, {})));
