@@ -1,6 +1,7 @@
 #include "line_reader.h"
 
 #include "failure.h"
+#include "fast_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -77,12 +78,19 @@ bool LineReader::read_line(Line& line)
     }
 
     // The common case: the whole line is in the buffer, its first 168 columns hold no carriage
-    // return and the slack after them can be read, so the line is read where it stands.
+    // return and the slack after them can be read, so the line is read where it stands. The fast
+    // path (fast_path.h) tells it in one pass; the search below is the rule, and takes the rest.
     const char* start = buffer_ + pos_;
+    const bool slack_readable = readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack);
+    if (const char* feed = slack_readable ? plain_line_end(start, len_ - pos_) : nullptr) {
+        line.text = start;
+        line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
+        pos_ += static_cast<std::size_t>(feed - start) + 1;
+        return true;
+    }
     if (const auto* feed = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_))) {
         const auto n = static_cast<std::size_t>(feed - start);
-        if (n >= Line::columns && readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack) &&
-            std::memchr(start, carriage_return, Line::columns) == nullptr) {
+        if (n >= Line::columns && slack_readable && std::memchr(start, carriage_return, Line::columns) == nullptr) {
             line.text = start;
             line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
             pos_ += n + 1;

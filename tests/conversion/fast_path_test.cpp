@@ -30,13 +30,9 @@ struct PathOutcome {
     std::string remembered;
 };
 
-// The catalogue's records converted through `fast` (on or off), from bytes held in a buffer of
-// exactly their size, so that a read past a line that has no slack after it is out of bounds.
-PathOutcome convert_with(FastPath& fast, const std::string& catalogue, const Filter& filter)
+// The catalogue's records converted through `fast` (on or off) from lines read by `reader`.
+PathOutcome convert_with(FastPath& fast, LineReader& reader, const Filter& filter)
 {
-    const std::unique_ptr<char[]> exact(new char[catalogue.size()]);
-    std::memcpy(exact.get(), catalogue.data(), catalogue.size());
-    LineReader reader(std::string_view(exact.get(), catalogue.size()));
     Line header;
     reader.read_line(header);
     long line_number = 1;
@@ -51,6 +47,28 @@ PathOutcome convert_with(FastPath& fast, const std::string& catalogue, const Fil
     }
     o.bytes = out.bytes;
     o.remembered = records.remembered_primary();
+    return o;
+}
+
+// Read from bytes held in a buffer of exactly their size, so that a read past a line that has no
+// slack after it is out of bounds; the line reader takes most lines in one pass, where they stand.
+PathOutcome convert_with(FastPath& fast, const std::string& catalogue, const Filter& filter)
+{
+    const std::unique_ptr<char[]> exact(new char[catalogue.size()]);
+    std::memcpy(exact.get(), catalogue.data(), catalogue.size());
+    LineReader reader(std::string_view(exact.get(), catalogue.size()));
+    return convert_with(fast, reader, filter);
+}
+
+// The reference: the plain path alone, its lines read from a file through a buffer too small for the
+// line reader's one pass, so that every line is put together its general way.
+PathOutcome plain_reference(const std::string& catalogue, const Filter& filter)
+{
+    const NativeHandle file = test::handle_of_bytes(catalogue);
+    FastPath plain(false);
+    LineReader reader(InputSource{file}, 100);
+    PathOutcome o = convert_with(plain, reader, filter);
+    test::close_handle(file);
     return o;
 }
 
@@ -176,7 +194,7 @@ private:
 
 // About a million records converted (a catalogue ends at its failure, if any); under the sanitizers,
 // where a record costs some ten times as much, a tenth of them.
-constexpr int catalogues = test::address_sanitized || test::thread_sanitized ? 140 : 1400;
+constexpr int catalogues = test::address_sanitized || test::thread_sanitized ? 150 : 1500;
 constexpr int records_per_catalogue = 1000;
 
 TEST(FastPath, GivesThePlainPathsBytesFailuresAndStateOnRandomCatalogues)
@@ -191,7 +209,8 @@ TEST(FastPath, GivesThePlainPathsBytesFailuresAndStateOnRandomCatalogues)
     for (int i = 0; i < catalogues; ++i) {
         const std::string catalogue = random.catalogue(records_per_catalogue);
         const Filter filter = random.filter();
-        const PathOutcome expected = convert_with(plain, catalogue, filter);
+        const PathOutcome expected = plain_reference(catalogue, filter);
+        ASSERT_TRUE(same_outcome(expected, convert_with(plain, catalogue, filter))) << "catalogue " << i << ", plain";
         ASSERT_TRUE(same_outcome(expected, convert_with(fast, catalogue, filter))) << "catalogue " << i;
         ASSERT_TRUE(same_outcome(expected, convert_with(tiny, catalogue, filter))) << "catalogue " << i << ", tiny memos";
         records += static_cast<std::size_t>(expected.line > 0 ? expected.line - 1 : records_per_catalogue);
@@ -226,9 +245,8 @@ TEST(FastPath, TextsThatShareAMemoPlaceKeepTheirOwnReadings)
             catalogue += test::record_line(f) + "\n";
         }
     }
-    FastPath plain(false);
     FastPath tiny(true, {1, 1, 1});
-    EXPECT_TRUE(same_outcome(convert_with(plain, catalogue, {}), convert_with(tiny, catalogue, {})));
+    EXPECT_TRUE(same_outcome(plain_reference(catalogue, {}), convert_with(tiny, catalogue, {})));
     if (FastPath::in_this_build) {
         EXPECT_GT(tiny.taken(), 0u);
         EXPECT_GT(tiny.handed_back_for(FastPath::HandBack::no_room), 0u);
@@ -240,9 +258,8 @@ void expect_almost_all_taken(const std::string& catalogue)
 {
     if (!FastPath::in_this_build)
         GTEST_SKIP() << "this build has no fast path";
-    FastPath plain(false);
     FastPath fast;
-    EXPECT_TRUE(same_outcome(convert_with(plain, catalogue, {}), convert_with(fast, catalogue, {})));
+    EXPECT_TRUE(same_outcome(plain_reference(catalogue, {}), convert_with(fast, catalogue, {})));
     std::size_t handed_back = 0;
     for (std::size_t why = 0; why < FastPath::reasons; ++why)
         handed_back += fast.handed_back_for(static_cast<FastPath::HandBack>(why));
