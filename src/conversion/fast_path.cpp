@@ -20,6 +20,10 @@
 // the same values; and the pieces of the line are written in build_output_line's order. The fuzzer
 // and the tests compare the two paths on every input.
 //
+// The line reader's common case is here too (plain_line_end): one SSE2 pass over the same 176 bytes
+// finds no line feed and no carriage return in the first 168 columns, and then the line feed. Any
+// other line, one near the end of what has been read included, is found the line reader's general way.
+//
 // How: one SSE2 pass over the 176 bytes from column 1 (11 loads, the line's slack included) gives a
 // bit per column. Pieces are copied as whole blocks of 8 to 64 bytes, and the output moves on by
 // their true length: this reads up to line_slack bytes after a line's 168 columns (line_reader.h) and
