@@ -377,6 +377,7 @@ TEST(Run, ItsHooksComeAtTheirMomentsInOrder)
     };
     int threads = 0;
     hooks.starting_thread = [&](int) { ++threads; };
+    hooks.pipeline_on_one_core = true;  // the threads below on a machine of one core too
     ASSERT_GT(catalogue.size(), std::size_t{4} << 20);
     EXPECT_EQ(run_conversion(RunInputs{}, hooks), "Pairfold.sup");
     EXPECT_EQ(seen, (std::vector<std::string>{"opened", "ready", "closed 1"}));
