@@ -35,6 +35,8 @@
 #include "output_line.h"
 
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #if PAIRFOLD_FAST_PATH
 #include <emmintrin.h>
