@@ -129,12 +129,12 @@ Workspace& workspace()
     return w;
 }
 
-// Taking a record apart and building its line, over the source records held in memory.
-void BM_TakeApartAndBuildLine(benchmark::State& state)
+// The source records as Lines, as the line reader hands them on, and their bytes with CR LF.
+std::vector<pairfold::Line> source_lines(std::int64_t& bytes)
 {
     const Source s = load_source();
     std::vector<pairfold::Line> lines;
-    std::int64_t bytes = 0;
+    bytes = 0;
     for (const auto& r : s.records) {
         pairfold::Line line;
         const std::size_t n = std::min(r.size(), pairfold::Line::columns);
@@ -144,6 +144,14 @@ void BM_TakeApartAndBuildLine(benchmark::State& state)
         lines.push_back(line);
         bytes += static_cast<std::int64_t>(r.size() + 2);
     }
+    return lines;
+}
+
+// Taking a record apart and building its line, over the source records held in memory.
+void BM_TakeApartAndBuildLine(benchmark::State& state)
+{
+    std::int64_t bytes = 0;
+    const std::vector<pairfold::Line> lines = source_lines(bytes);
     pairfold::RecordReader reader;
     std::string out;
     out.reserve(512);
@@ -161,16 +169,8 @@ BENCHMARK(BM_TakeApartAndBuildLine);
 // The same lines through the fast path, which takes nearly all of them.
 void BM_FastPathLine(benchmark::State& state)
 {
-    const Source s = load_source();
-    std::vector<pairfold::Line> lines;
-    for (const auto& r : s.records) {
-        pairfold::Line line;
-        const std::size_t n = std::min(r.size(), pairfold::Line::columns);
-        std::memcpy(line.storage, r.data(), n);
-        std::memset(line.storage + n, ' ', pairfold::Line::columns - n);
-        line.blank = false;
-        lines.push_back(line);
-    }
+    std::int64_t bytes = 0;
+    const std::vector<pairfold::Line> lines = source_lines(bytes);
     pairfold::RecordReader records;
     pairfold::FastPath fast;
     const pairfold::Filter everything;
@@ -183,6 +183,7 @@ void BM_FastPathLine(benchmark::State& state)
     }
     state.counters["taken"] = static_cast<double>(fast.taken()) / (static_cast<double>(state.iterations()) * static_cast<double>(lines.size()));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_FastPathLine);
 

@@ -42,7 +42,7 @@ public:
         bad_number,    // a number field, or the remembered primary magnitude, fails its rule
         no_room,       // a number text not seen before, and its memo is full where it would go
     };
-    static constexpr std::size_t reasons = 3;
+    static constexpr std::size_t reasons = static_cast<std::size_t>(HandBack::no_room) + 1;
     static constexpr std::size_t handed_back = std::numeric_limits<std::size_t>::max();
 
     static constexpr bool in_this_build = PAIRFOLD_FAST_PATH;

@@ -81,21 +81,21 @@ bool LineReader::read_line(Line& line)
     // return and the slack after them can be read, so the line is read where it stands. The fast
     // path (fast_path.h) tells it in one pass; the search below is the rule, and takes the rest.
     const char* start = buffer_ + pos_;
-    const bool slack_readable = readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack);
-    if (const char* feed = slack_readable ? plain_line_end(start, len_ - pos_) : nullptr) {
-        line.text = start;
-        line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
-        pos_ += static_cast<std::size_t>(feed - start) + 1;
-        return true;
-    }
-    if (const auto* feed = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_))) {
-        const auto n = static_cast<std::size_t>(feed - start);
-        if (n >= Line::columns && slack_readable && std::memchr(start, carriage_return, Line::columns) == nullptr) {
-            line.text = start;
-            line.blank = is_blank_or_cr(start[0]) && std::all_of(start, feed, is_blank_or_cr);
-            pos_ += n + 1;
-            return true;
+    const char* in_place_end = nullptr;  // the line feed of a line read where it stands
+    if (readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack)) {
+        in_place_end = plain_line_end(start, len_ - pos_);
+        if (in_place_end == nullptr) {
+            const auto* found = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_));
+            if (found != nullptr && found - start >= static_cast<std::ptrdiff_t>(Line::columns) &&
+                std::memchr(start, carriage_return, Line::columns) == nullptr)
+                in_place_end = found;
         }
+    }
+    if (in_place_end != nullptr) {
+        line.text = start;
+        line.blank = is_blank_or_cr(start[0]) && std::all_of(start, in_place_end, is_blank_or_cr);
+        pos_ += static_cast<std::size_t>(in_place_end - start) + 1;
+        return true;
     }
 
     // Otherwise piece by piece into the line's own storage, across buffer refills.

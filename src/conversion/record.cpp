@@ -28,7 +28,11 @@ bool is_variable_form(std::string_view s)
     return s == "var." || s == "Var." || s == "VAR." || s == "var" || s == "Var" || s == "VAR";
 }
 
-constexpr double variable_or_blank_magnitude = 15;
+// A magnitude's value: "var" and "_" stand for 15, any other text is read as a number.
+double magnitude_value(std::string_view text)
+{
+    return text == "var" || text == "_" ? 15.0 : read_number(text, TextOrigin::Catalogue);
+}
 
 }  // namespace
 
@@ -42,8 +46,7 @@ FieldReading read_primary(std::string_view text)
     } else if (text == "2v") {
         r.text = "2";
     }
-    const bool is_number = r.text != "var" && r.text != "_";
-    r.value = is_number ? read_number(r.text, TextOrigin::Catalogue) : variable_or_blank_magnitude;
+    r.value = magnitude_value(r.text);
     return r;
 }
 
@@ -55,8 +58,7 @@ FieldReading read_secondary(std::string_view text)
         r.text = "var";
         r.variable = true;
     }
-    const bool is_number = r.text != "var" && r.text != "_";
-    r.value = is_number ? read_number(r.text, TextOrigin::Catalogue) : variable_or_blank_magnitude;
+    r.value = magnitude_value(r.text);
     return r;
 }
 

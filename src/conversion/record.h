@@ -122,6 +122,7 @@ private:
     using BlankFree = SmallText<Field::width>;
 
     Record record_;
+    static_assert(field::Primary::width == 4, "four blanks remembered at first");
     char remembered_primary_[field::Primary::width] = {' ', ' ', ' ', ' '};
     BlankFree<field::Primary> primary_;
     BlankFree<field::Secondary> secondary_;
