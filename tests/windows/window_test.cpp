@@ -3,8 +3,9 @@
 // outcomes and long messages; then what only Win32 has: its class, frame and maximise, the focus kept
 // across the error box and a switch away, a screen reader's names, a drive's root, and a window
 // class that cannot be registered; and Pairfold.exe's answers to --help, --version and bad usage.
-//   window-tests SAMPLE-CATALOGUE EXPECTED-SORTED-RESULT PAIRFOLD.EXE
-//   window-tests --class-taken      (the last case, in a process of its own)
+//   window-tests GROUP SAMPLE-CATALOGUE EXPECTED-SORTED-RESULT PAIRFOLD.EXE   (one group of checks)
+//   window-tests --groups           (their names, one a line)
+//   window-tests --class-taken      (the class_taken group's child process)
 #include "Unit1.h"
 #include "application.h"
 #include "form.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -497,44 +499,15 @@ void answers(const std::wstring& program)
     }
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv)
+// Sort, then Start, writes the sample's sorted result byte for byte; maximised, the controls stay at
+// their places at the top left.
+void sortedAndMaximised(TForm1& form, const std::string& sample, const std::string& sorted)
 {
-    if (argc == 2 && std::wstring(argv[1]) == L"--class-taken")
-        return classTaken();
-    if (argc != 4)
-        return 2;
-    const std::string sample = bytesOf(argv[1]);
-    const std::string sorted = bytesOf(argv[2]);
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring scratch = std::wstring(temp) + L"pairfold-window-" + std::to_wstring(::GetCurrentProcessId());
-    ::CreateDirectoryW(scratch.c_str(), nullptr);
-    ::SetCurrentDirectoryW(scratch.c_str());
-
-    std::unique_ptr<TForm1> made = TForm1::create(::GetModuleHandleW(nullptr), pairfold::catalogue_name);
-    expect(made != nullptr, "the window is made");
-    if (!made)
-        return 1;
-    TForm1& form = *made;
-    ::ShowWindow(form.window, SW_SHOWNORMAL);
-    pump(form);
-
-    placesAndFrame(form);
-    keys(form);
-    outcomes(form);
-    longMessages(form);
-    focusKept(form);
-    screenReaderNames(form);
-
-    // Sort, then Start, writes the sample's sorted result byte for byte.
     std::ofstream(L"SAC_DSTARS.txt", std::ios::binary | std::ios::trunc) << sample;
     setSort(form, true);
     ::SendMessageW(form.Button1, BM_CLICK, 0, 0);
     expect(bytesOf(L"Pairfold_2.3s_9x9.sup") == sorted, "Start writes the sorted result, byte for byte");
 
-    // Maximised, the controls stay at their places at the top left.
     RECT before{};
     ::GetWindowRect(form.Button1, &before);
     ::MapWindowPoints(HWND_DESKTOP, form.window, reinterpret_cast<POINT*>(&before), 2);
@@ -545,11 +518,79 @@ int wmain(int argc, wchar_t** argv)
     ::MapWindowPoints(HWND_DESKTOP, form.window, reinterpret_cast<POINT*>(&after), 2);
     expect(::IsZoomed(form.window) != FALSE, "the window maximises");
     expect(before.left == after.left && before.top == after.top, "maximised, Start stays in its place");
-    made.reset();
+}
 
-    driveRoot();
-    classTakenInAChild();
-    answers(argv[3]);
+struct Arguments {
+    std::string sample, sorted;
+    std::wstring program;
+};
+
+// The groups of checks, each run in a process of its own (one CTest entry each): those on a window
+// are given a new one, shown as the program shows it.
+struct Group {
+    const char* name;
+    void (*onWindow)(TForm1&, const Arguments&);
+    void (*alone)(const Arguments&);
+};
+
+const Group groups[] = {
+    {"places", [](TForm1& form, const Arguments&) { placesAndFrame(form); }, nullptr},
+    {"keys", [](TForm1& form, const Arguments&) { keys(form); }, nullptr},
+    {"outcomes", [](TForm1& form, const Arguments&) { outcomes(form); }, nullptr},
+    {"long_messages", [](TForm1& form, const Arguments&) { longMessages(form); }, nullptr},
+    {"focus", [](TForm1& form, const Arguments&) { focusKept(form); }, nullptr},
+    {"screen_reader", [](TForm1& form, const Arguments&) { screenReaderNames(form); }, nullptr},
+    {"sorted_and_maximised", [](TForm1& form, const Arguments& a) { sortedAndMaximised(form, a.sample, a.sorted); }, nullptr},
+    {"drive_root", nullptr, [](const Arguments&) { driveRoot(); }},
+    {"class_taken", nullptr, [](const Arguments&) { classTakenInAChild(); }},
+    {"answers", nullptr, [](const Arguments& a) { answers(a.program); }},
+};
+
+void runGroup(const Group& group, const Arguments& arguments)
+{
+    if (group.alone != nullptr) {
+        group.alone(arguments);
+        return;
+    }
+    std::unique_ptr<TForm1> made = TForm1::create(::GetModuleHandleW(nullptr), pairfold::catalogue_name);
+    expect(made != nullptr, "the window is made");
+    if (!made)
+        return;
+    ::ShowWindow(made->window, SW_SHOWNORMAL);
+    pump(*made);
+    group.onWindow(*made, arguments);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 2 && std::wstring(argv[1]) == L"--class-taken")
+        return classTaken();
+    if (argc == 2 && std::wstring(argv[1]) == L"--groups") {
+        for (const Group& group : groups)
+            std::printf("%s\n", group.name);
+        return 0;
+    }
+    if (argc != 5)
+        return 2;
+    const std::string name = pairfold::utf8(argv[1]);
+    const Group* group = nullptr;
+    for (const Group& one : groups)
+        if (name == one.name)
+            group = &one;
+    if (group == nullptr) {
+        std::printf("window test: no group named %s\n", name.c_str());
+        return 2;
+    }
+    const Arguments arguments{bytesOf(argv[2]), bytesOf(argv[3]), argv[4]};
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring scratch = std::wstring(temp) + L"pairfold-window-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(scratch.c_str(), nullptr);
+    ::SetCurrentDirectoryW(scratch.c_str());
+
+    runGroup(*group, arguments);
 
     ::SetCurrentDirectoryW(temp);
     for (const wchar_t* file : {L"SAC_DSTARS.txt", L"Pairfold.sup", L"Pairfold_2.3s_9x9.sup", L"dbl.sup"})
