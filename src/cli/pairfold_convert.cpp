@@ -71,8 +71,8 @@ int report(const std::exception& failure, const std::string& catalogue)
     if (const auto* f = dynamic_cast<const pairfold::Failure*>(&failure)) {
         if (f->line() > 0)
             line += catalogue + ":" + std::to_string(f->line()) + ": ";
-        else if (!f->file_name().empty())
-            line += f->file_name() + ": ";
+        else if (f->names_a_file())
+            line += (f->file_name().empty() ? "''" : f->file_name()) + ": ";  // an empty name quoted, as GNU tools do
     }
     line += pairfold::display_text_of(failure) + "\n";
     write_error(line);

@@ -33,8 +33,7 @@ std::string quoted(std::string_view text, TextOrigin origin)
 
 }  // namespace
 
-Failure::Failure(FailureKind kind, std::string message, std::string file)
-    : kind_(kind), message_(std::move(message)), file_(std::move(file))
+Failure::Failure(FailureKind kind, std::string message) : kind_(kind), message_(std::move(message))
 {
 }
 
@@ -75,9 +74,13 @@ std::string file_error_text(int error)
     return "I/O error " + std::to_string(error);
 }
 
+Failure Failure::file(int errnum) { return {FailureKind::File, file_error_text(errnum)}; }
+
 Failure Failure::file(int errnum, std::string file)
 {
-    return {FailureKind::File, file_error_text(errnum), std::move(file)};
+    Failure failure{FailureKind::File, file_error_text(errnum)};
+    failure.set_file_name(std::move(file));
+    return failure;
 }
 
 Failure Failure::sharing_violation(std::string file)

@@ -32,10 +32,11 @@ public:
     static Failure overflow();
     static Failure invalid_operation();
     // `errnum` is the system's error number (system.h); `file` the file the error concerns, when the
-    // caller knows it.
-    static Failure file(int errnum, std::string file = {});
+    // caller knows it (a name may be empty: `pairfold-convert ''`).
+    static Failure file(int errnum);
+    static Failure file(int errnum, std::string file);
     // Another run holds the file, or "dbl.sup" is the catalogue: the system's sharing violation.
-    static Failure sharing_violation(std::string file = {});
+    static Failure sharing_violation(std::string file);
     // Another program changed the catalogue `file` while the run read it. The message names it.
     static Failure changed(const std::string& file);
 
@@ -45,20 +46,27 @@ public:
     // Line of the catalogue (the header is line 1) when the failure came from a record, else 0.
     long line() const noexcept { return line_; }
     void set_line(long line) noexcept { line_ = line; }
-    // The file a File failure concerns, or empty when it is not known.
+    // Whether the failure names the file it concerns, and that file's name (empty when it is not
+    // known, or when the name itself was empty).
+    bool names_a_file() const noexcept { return named_; }
     const std::string& file_name() const noexcept { return file_; }
-    void set_file_name(std::string file) { file_ = std::move(file); }
+    void set_file_name(std::string file)
+    {
+        file_ = std::move(file);
+        named_ = true;
+    }
 
     // The message as the failure display shows it (with_full_stop).
     std::string display_text() const;
 
 private:
-    Failure(FailureKind kind, std::string message, std::string file = {});
+    Failure(FailureKind kind, std::string message);
 
     FailureKind kind_;
     std::string message_;
     long line_ = 0;
     std::string file_;
+    bool named_ = false;
 };
 
 // The text for a failed file operation, from the system's error number (errno, or GetLastError).

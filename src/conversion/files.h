@@ -142,13 +142,16 @@ public:
     // Writes out what the buffer holds, throwing the file error of a failed write; does nothing once
     // a write has failed.
     void flush();
-    // Writes out what the buffer holds and ends the writing, throwing the file error of either step.
-    // On POSIX systems the file is closed and its lock stays held; on Windows the handle stays open
-    // for publish(), which renames through it.
+    // Writes out what the buffer holds, waits until the file's data is on the disk, and ends the
+    // writing, throwing the file error of any step. On POSIX systems the file is closed and its lock
+    // stays held; on Windows the handle stays open for publish(), which renames through it.
     void close();
     // Renames "dbl.sup" to the result's name `name` in one atomic step that replaces an earlier
     // result, with no moment when another run could take "dbl.sup" in between, and lets the file go;
-    // throws the file error (of "dbl.sup" when it is not there, else of `name`).
+    // on POSIX systems the folder is then synced. Only the file this run wrote is published: where
+    // another program has renamed a file onto "dbl.sup" meanwhile, that is the sharing violation of
+    // "dbl.sup" (Windows renames through the run's own handle). Throws the file error of "dbl.sup"
+    // when the refusal is about it (it is not there, or may not be renamed), else of `name`.
     void publish(const std::string& name);
 
 private:

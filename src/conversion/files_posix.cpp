@@ -224,17 +224,58 @@ void OutputFile::cut_to(long long end) noexcept
         ::lseek(file_.get(), end, SEEK_SET);
 }
 
+// The lines reach the disk before the file takes the result's name: after a power cut the result
+// is the whole new one or the earlier one, on any file system (not only where the rename itself
+// waits for the data, as ext4's does by default).
 void OutputFile::close()
 {
     flush();
+    if (regular_ && ::fdatasync(file_.get()) != 0)
+        throw Failure::file(errno, name_);
     file_.close(name_);
 }
 
-// The lock, held by the second descriptor, lasts through the rename.
+namespace {
+
+// Whether a rename of `from` to `to` refused with `error` was refused because of `from`: it is not
+// there; or a refusal where `to` is not there either; or a folder with the sticky bit, where only the
+// owner of a file (or of the folder) may rename it, and `from` is another user's.
+bool refused_for_the_source(int error, const char* from, const char* to)
+{
+    if (error == ENOENT)
+        return true;
+    if (error != EACCES && error != EPERM)
+        return false;
+    struct stat st {};
+    if (::lstat(to, &st) != 0 && errno == ENOENT)
+        return true;
+    struct stat folder {};
+    const uid_t self = ::geteuid();
+    return ::stat(".", &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != self &&
+           ::lstat(from, &st) == 0 && st.st_uid != self;
+}
+
+}  // namespace
+
+// The lock, held by the second descriptor, lasts through the rename. Another program may have
+// renamed a file of its own onto "dbl.sup" since this run opened it: that file is not this run's
+// result, so nothing is renamed and it stays where it is.
 void OutputFile::publish(const std::string& name)
 {
-    if (std::rename(name_, name.c_str()) != 0)
-        throw Failure::file(errno, errno == ENOENT ? name_ : name);
+    struct stat there {};
+    if (::lstat(name_, &there) == 0 && !(identity_of(there) == identity_of(status_of(lock_.get(), name_))))
+        throw Failure::sharing_violation(name_);
+    if (std::rename(name_, name.c_str()) != 0) {
+        const int error = errno;
+        throw Failure::file(error, refused_for_the_source(error, name_, name.c_str()) ? name_ : name);
+    }
+    // The new name on the disk too. The result is in place whatever this says: a folder that cannot
+    // be synced (some file systems refuse it) fails nothing.
+    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 }  // namespace pairfold

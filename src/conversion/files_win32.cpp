@@ -231,7 +231,13 @@ void OutputFile::cut_to(long long end) noexcept
         ::SetEndOfFile(file_.get());
 }
 
-void OutputFile::close() { flush(); }
+// The lines reach the disk before the file takes the result's name (see the POSIX close()).
+void OutputFile::close()
+{
+    flush();
+    if (regular_ && !::FlushFileBuffers(file_.get()))
+        fail(name_);
+}
 
 // The rename goes through a second handle of the written file, opened from the first one while it is
 // still open, so that no other program can open "dbl.sup" for writing in between; both are let go

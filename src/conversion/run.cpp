@@ -75,7 +75,7 @@ std::string run_conversion(const RunInputs& in, const RunHooks& hooks)
     } catch (const Stopped&) {
         throw;  // a stop writes nothing more
     } catch (Failure& failure) {
-        if (failure.kind() == FailureKind::File && failure.file_name().empty())
+        if (failure.kind() == FailureKind::File && !failure.names_a_file())
             failure.set_file_name(input.name());  // a failed read
         output.flush();  // the lines before the failure; a failed write of them is the one reported
         throw;

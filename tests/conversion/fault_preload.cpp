@@ -20,6 +20,11 @@
 //   PAIRFOLD_FAULT_TRUNCATE=1    every cut-back (an ftruncate to a length above 0) is interrupted by
 //                                a signal on its first try: the first, third, fifth... such call
 //                                fails with EINTR and does nothing
+//   PAIRFOLD_FAULT_SYNCS=FILE    each fdatasync, fsync and rename is added to FILE, a line each:
+//                                "fdatasync NAME", "fsync NAME" ("fsync folder" for a folder),
+//                                "rename FROM TO"
+//   PAIRFOLD_FAULT_SYNC=NAME     fdatasync and fsync of the file named NAME fail with EIO, doing
+//                                nothing ("folder": of a folder)
 // NAME is the file's last path component.
 #include <atomic>
 #include <cerrno>
@@ -146,9 +151,55 @@ extern "C" int flock(int fd, int operation)
     return real_flock(fd, operation);
 }
 
+// The name a sync of `fd` is logged and chosen by: "folder" for a folder, else its last component.
+std::string sync_name(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        return "folder";
+    const std::string path = path_of(fd);
+    return path.substr(path.rfind('/') + 1);
+}
+
+void log_sync(const std::string& line)
+{
+    if (const char* log = std::getenv("PAIRFOLD_FAULT_SYNCS")) {
+        const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const std::string text = line + "\n";
+            [[maybe_unused]] const ssize_t wrote = ::write(fd, text.data(), text.size());
+            ::close(fd);
+        }
+    }
+}
+
+int sync_or_fail(int fd, const char* call, int (*real)(int))
+{
+    const std::string name = sync_name(fd);
+    log_sync(std::string(call) + " " + name);
+    if (const char* failing = std::getenv("PAIRFOLD_FAULT_SYNC"); failing != nullptr && name == failing) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real_fdatasync = next<int (*)(int)>("fdatasync");
+    return sync_or_fail(fd, "fdatasync", real_fdatasync);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real_fsync = next<int (*)(int)>("fsync");
+    return sync_or_fail(fd, "fsync", real_fsync);
+}
+
 extern "C" int rename(const char* from, const char* to)
 {
     static const auto real_rename = next<int (*)(const char*, const char*)>("rename");
+    log_sync(std::string("rename ") + from + " " + to);
     if (std::getenv("PAIRFOLD_FAULT_RENAME_LOST") != nullptr)
         ::unlink(from);
     return real_rename(from, to);

@@ -123,6 +123,40 @@ TEST(Sharing, ARenameWhoseDblSupIsGoneNamesDblSup)
     EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
 }
 
+// The lines are on the disk before the file takes the result's name, and the new name after it:
+// dbl.sup is synced, renamed, then the folder synced. A failed sync of dbl.sup fails the run before
+// the rename, the lines kept in dbl.sup; one of the folder fails nothing, the result being in place.
+TEST(Sharing, TheLinesAreOnTheDiskBeforeTheRenameAndTheNameAfterIt)
+{
+    const struct {
+        const char* row;
+        const char* failing;  // PAIRFOLD_FAULT_SYNC
+        int status;
+        const char* err;
+        const char* syncs;
+    } cases[] = {
+        {"every sync done", "none", 0, "", "fdatasync dbl.sup\nrename dbl.sup Pairfold.sup\nfsync folder\n"},
+        {"dbl.sup's sync fails", "dbl.sup", 1, "pairfold-convert: dbl.sup: I/O error 5.\n", "fdatasync dbl.sup\n"},
+        {"the folder's sync fails", "folder", 0, "", "fdatasync dbl.sup\nrename dbl.sup Pairfold.sup\nfsync folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ScratchDir dir;
+        const std::string catalogue = large_catalogue(64);
+        write_file(catalogue_name, catalogue);
+        write_file("Pairfold.sup", "previous\r\n");
+        const std::string log = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".syncs";
+        const Outcome o = shell(preloaded("PAIRFOLD_FAULT_SYNCS='" + log + "' PAIRFOLD_FAULT_SYNC=" + c.failing) + convert_program());
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(read_file(log), c.syncs);
+        fs::remove(log);
+        const std::string lines = converted_in_memory(catalogue);
+        EXPECT_TRUE(c.status == 0 ? read_file("Pairfold.sup") == lines
+                                  : read_file("Pairfold.sup") == "previous\r\n" && read_file(intermediate_name) == lines);
+    }
+}
+
 TEST(Sharing, RunsAtOnceInOneFolderEitherSucceedExactlyOrAreRefused)
 {
     ScratchDir dir;
@@ -328,6 +362,70 @@ TEST(Sharing, ADblSupRenamedAwayBeforeItsLockIsOpenedAfresh)
     EXPECT_EQ(read_file("elsewhere.sup"), "another program's file\n");
     EXPECT_EQ(read_file("Pairfold.sup"), "05,35.2,0,-05,23,0,51,ABC12/XYZ 345,Double/_AB=12.5\"_mag_5.1x8.4_PA123_SAO987_WIDE PAIR,-98\r\n");
     EXPECT_FALSE(file_exists(intermediate_name));
+}
+
+// Another program renames a file of its own onto "dbl.sup" once the run has written it: that file is
+// not the run's result. Nothing is published; the other file stays at "dbl.sup", the earlier result
+// as it was.
+TEST(Sharing, AFileRenamedOntoDblSupIsNotPublished)
+{
+    ScratchDir dir;
+    write_file(catalogue_name, one_record_catalogue());
+    write_file("Pairfold.sup", "previous\r\n");
+    write_file("theirs.sup", "another program's file\n");
+    RunHooks hooks;
+    hooks.output_closed = [] { EXPECT_EQ(std::rename("theirs.sup", intermediate_name), 0); };
+    std::string failure = "none";
+    try {
+        run_conversion(RunInputs{}, hooks);
+    } catch (const Failure& f) {
+        failure = f.file_name() + ": " + f.display_text();
+    }
+    EXPECT_EQ(failure, "dbl.sup: I/O error 11.");
+    EXPECT_EQ(read_file(intermediate_name), "another program's file\n");
+    EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+}
+
+// In a folder with the sticky bit that anyone may write (as /tmp), only a file's owner may rename it
+// or replace it. A refused rename names the file that is not the user's: "dbl.sup", or the result.
+TEST(Sharing, ARenameRefusedInAStickyFolderNamesTheOtherUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making another user's file needs root";
+    const struct {
+        const char* row;
+        const char* roots;  // the file root makes, mode 666, before the run as another user
+        const char* refused;
+    } cases[] = {
+        {"root's dbl.sup", intermediate_name, "dbl.sup: File access denied."},
+        {"root's result", "Pairfold.sup", "Pairfold.sup: File access denied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ScratchDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        write_file(catalogue_name, one_record_catalogue());
+        write_file(c.roots, "root's\r\n");
+        ASSERT_EQ(::chmod(c.roots, 0666), 0);
+        const std::string wanted = c.refused;
+        std::string why;
+        const int status = run_unprivileged(
+            [&wanted] {
+                try {
+                    run_conversion(RunInputs{});
+                    std::fprintf(stderr, "published\n");
+                } catch (const Failure& f) {
+                    if (f.file_name() + ": " + f.display_text() == wanted)
+                        return 0;
+                    std::fprintf(stderr, "got %s: %s\n", f.file_name().c_str(), f.display_text().c_str());
+                }
+                return 1;
+            },
+            {}, why);
+        ASSERT_GE(status, 0) << why;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(file_exists("Pairfold.sup"), std::string(c.roots) == "Pairfold.sup");
+    }
 }
 
 // A read-only catalogue hard-linked as "dbl.sup" is refused by the check made before the open, as a
