@@ -237,19 +237,17 @@ void OutputFile::close()
 
 namespace {
 
-// Whether a rename of `from` to `to` refused with `error` was refused because of `from`: it is not
-// there; or a refusal where `to` is not there either; or a folder with the sticky bit, where only the
-// owner of a file (or of the folder) may rename it, and `from` is another user's.
-bool refused_for_the_source(int error, const char* from, const char* to)
+// Whether a rename of `from` refused with `error` was refused because of `from`: it is not there,
+// or the folder has the sticky bit, where only the owner of a file (or of the folder) may rename it,
+// and `from` is another user's.
+bool refused_for_the_source(int error, const char* from)
 {
     if (error == ENOENT)
         return true;
     if (error != EACCES && error != EPERM)
         return false;
-    struct stat st {};
-    if (::lstat(to, &st) != 0 && errno == ENOENT)
-        return true;
     struct stat folder {};
+    struct stat st {};
     const uid_t self = ::geteuid();
     return ::stat(".", &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != self &&
            ::lstat(from, &st) == 0 && st.st_uid != self;
@@ -267,7 +265,7 @@ void OutputFile::publish(const std::string& name)
         throw Failure::sharing_violation(name_);
     if (std::rename(name_, name.c_str()) != 0) {
         const int error = errno;
-        throw Failure::file(error, refused_for_the_source(error, name_, name.c_str()) ? name_ : name);
+        throw Failure::file(error, refused_for_the_source(error, name_) ? name_ : name);
     }
     // The new name on the disk too. The result is in place whatever this says: a folder that cannot
     // be synced (some file systems refuse it) fails nothing.
