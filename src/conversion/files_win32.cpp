@@ -94,6 +94,46 @@ std::wstring full_name(const std::string& name)
     return L"\\\\?\\" + full;
 }
 
+// The final name of the open file `handle`, links resolved, or "" where the system cannot say.
+std::wstring final_name_of(HANDLE handle)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+        if (n == 0)
+            return {};
+        if (n < name.size()) {
+            name.resize(n);
+            return name;
+        }
+        name.resize(n + 1);
+    }
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the open file `file`, opened by `name` (a name in the current folder), is the entry of that
+// name in the current folder itself, not a file a link leads to: its final name is the current
+// folder's final name and `name`. Where the system cannot give either, the file is taken as it is.
+bool is_this_folders_own(HANDLE file, const std::string& name)
+{
+    HANDLE folder = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return true;
+    std::wstring expected = final_name_of(folder);
+    ::CloseHandle(folder);
+    const std::wstring seen = final_name_of(file);
+    if (expected.empty() || seen.empty())
+        return true;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    return same_name(seen, expected + wide(name));
+}
+
 }  // namespace
 
 void FileHandle::reset(NativeHandle handle) noexcept
@@ -132,10 +172,18 @@ InputFile::InputFile(StandardInput) : name_(standard_input_name)
     if (!::DuplicateHandle(::GetCurrentProcess(), in, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
         fail(name_);
     file_.reset(copy);
+    // Standard input closed is no input: the run fails before it touches "dbl.sup", as where the
+    // handle is missing. Wine gives a closed one as a disk file that cannot be read, which a read of
+    // no bytes shows (on a file it moves nothing; a pipe is not asked, where such a read would wait).
+    const DWORD type = ::GetFileType(copy);
+    DWORD none = 0;
+    char unused = 0;
+    if (type == FILE_TYPE_DISK && !::ReadFile(copy, &unused, 0, &none, nullptr))
+        fail(name_);
     // Wine hands a program standard input from a Unix file as a handle whose information cannot be
     // asked (ERROR_INVALID_HANDLE): such an input is read as a stream whose size is not known.
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(copy) == FILE_TYPE_DISK && !::GetFileInformationByHandle(copy, &info))
+    if (type == FILE_TYPE_DISK && !::GetFileInformationByHandle(copy, &info))
         return;
     take_status();
 }
@@ -190,10 +238,13 @@ void OutputFile::open(const InputFile& catalogue, const std::function<void()>& o
         fail(name);
     if (opened)
         opened();
+    // A pipe or a device: the lines would go to whoever reads it.
     if (::GetFileType(file_.get()) != FILE_TYPE_DISK)
-        return;  // a device is shared with the whole machine: not emptied
+        throw Failure::file(access_denied_error, name);
     const Status st = status_of(file_.get(), name);
-    if (st.link)
+    // A link: opened as the link itself where the system has reparse points, followed where it does
+    // not say so (Wine, for a Unix link), which the handle's final name shows.
+    if (st.link || !is_this_folders_own(file_.get(), name))
         throw Failure::file(access_denied_error, name);
     if (catalogue.size() >= 0 && st.identity == catalogue.identity())
         throw Failure::sharing_violation(name);
