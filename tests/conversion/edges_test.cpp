@@ -454,23 +454,25 @@ TEST(Edges, APipeThatIdlesAfterABadLineFailsTheRunAtOnce)
     EXPECT_FALSE(file_exists("Pairfold.sup"));
 }
 
-// The same with descriptors for no eventfd (ulimit -n 6: the catalogue, dbl.sup and its lock take
-// the last three): the run reads the pipe on its own thread, and still fails at once.
+// The same where no eventfd can be made (the fault library refuses it): the run reads the pipe on
+// its own thread, and still fails at once. The bad line's number is read only once another thread
+// waits in poll, so that a run that kept a pipeline whose reader it cannot wake would hang, every
+// time, however the threads are scheduled.
 TEST(Edges, APipeThatIdlesAfterABadLineFailsAtOnceWithoutAnEventDescriptor)
 {
-    if (address_sanitized || thread_sanitized)
-        GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
     ScratchDir dir;
     const std::string whole = whole_result(numbered_catalogue(4));
+    std::string catalogue = numbered_catalogue(5, 5);
+    catalogue.replace(catalogue.find("vAR "), 4, "9E99");
     std::optional<int> status;
     {
-        Piped run("ulimit -n 6;");
-        run.send(numbered_catalogue(5, 5));
+        Piped run("export " + preloaded("PAIRFOLD_FAULT_EVENTFD=1 PAIRFOLD_FAULT_SLOW_NUMBER=9E99") + ";");
+        run.send(catalogue);
         status = run.ended_within(5s);
     }
     ASSERT_TRUE(status.has_value()) << "still running with the pipe open";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << ": " << read_file("run.err");
-    EXPECT_EQ(read_file("run.err"), "pairfold-convert: /dev/stdin:6: 'vAR' is not a valid floating point value.\n");
+    EXPECT_EQ(read_file("run.err"), "pairfold-convert: /dev/stdin:6: Invalid floating point operation.\n");
     EXPECT_TRUE(same_text(whole, read_file(intermediate_name)));
 }
 

@@ -25,6 +25,11 @@
 //                                "rename FROM TO"
 //   PAIRFOLD_FAULT_SYNC=NAME     fdatasync and fsync of the file named NAME fail with EIO, doing
 //                                nothing ("folder": of a folder)
+//   PAIRFOLD_FAULT_EVENTFD=1     eventfd fails with EMFILE: no wake event can be made
+//   PAIRFOLD_FAULT_SLOW_NUMBER=TEXT   reading a number whose text begins with TEXT (strtold_l)
+//                                waits, up to 3 s, until another thread of the process waits in
+//                                poll, as a pipeline's reader waits for its pipe (at once in a
+//                                process of one thread)
 // NAME is the file's last path component.
 #include <atomic>
 #include <cerrno>
@@ -33,11 +38,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <locale.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -218,4 +227,57 @@ extern "C" int close(int fd)
         return -1;
     }
     return result;
+}
+
+extern "C" int eventfd(unsigned int count, int flags)
+{
+    static const auto real_eventfd = next<int (*)(unsigned int, int)>("eventfd");
+    if (std::getenv("PAIRFOLD_FAULT_EVENTFD") != nullptr) {
+        errno = EMFILE;
+        return -1;
+    }
+    return real_eventfd(count, flags);
+}
+
+namespace {
+
+// Whether a thread of this process other than the calling one is in poll or ppoll, or there is no
+// other thread.
+bool another_thread_polls()
+{
+    const long self = ::syscall(SYS_gettid);
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return false;
+    bool found = false;
+    bool others = false;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.' || std::atol(task->d_name) == self)
+            continue;
+        others = true;
+        const std::string file = std::string("/proc/self/task/") + task->d_name + "/syscall";
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char text[32] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        const long number = n > 0 ? std::atol(text) : -1;
+        found = found || number == SYS_poll || number == SYS_ppoll;
+    }
+    ::closedir(tasks);
+    return found || !others;
+}
+
+}  // namespace
+
+extern "C" long double strtold_l(const char* text, char** end, locale_t locale)
+{
+    static const auto real_strtold_l = next<long double (*)(const char*, char**, locale_t)>("strtold_l");
+    if (const char* slow = std::getenv("PAIRFOLD_FAULT_SLOW_NUMBER");
+        slow != nullptr && std::strncmp(text, slow, std::strlen(slow)) == 0) {
+        for (int waited = 0; waited < 3000 && !another_thread_polls(); waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return real_strtold_l(text, end, locale);
 }
