@@ -25,10 +25,11 @@ run: build
 	tools/run-sample $(BUILD)
 
 # tools/test-report lists every skip with its reason and closes with "N passed, N failed, N skipped";
-# with PAIRFOLD_REQUIRE_ALL=1 (CI) a skip not in tests/allowed-skips fails.
+# with PAIRFOLD_REQUIRE_ALL=1 (CI) a skip that tests/allowed-skips does not allow in the stage
+# (PAIRFOLD_STAGE: host by default, and windows for make windows) fails.
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit junit.xml
-	tools/test-report $(BUILD)/junit.xml
+	tools/test-report --stage "$${PAIRFOLD_STAGE:-host}" $(BUILD)/junit.xml
 
 headless: build
 	tools/setup-debian --x11
@@ -46,7 +47,7 @@ windows: configure
 	  -DCMAKE_BUILD_TYPE=Release -DPAIRFOLD_ICONS=$(CURDIR)/$(BUILD)/src/app/icons $(CMAKE_ARGS)
 	cmake --build build-windows -j $(JOBS)
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS) --output-junit junit.xml
-	tools/test-report build-windows/junit.xml
+	tools/test-report --stage "$${PAIRFOLD_STAGE:+$${PAIRFOLD_STAGE}-}windows" build-windows/junit.xml
 	tools/make-windows-zip build-windows
 
 clean:
