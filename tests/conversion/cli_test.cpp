@@ -219,9 +219,7 @@ TEST(Cli, ALineCutByAFailedReadIsNotConverted)
         ScratchDir dir;
         const std::string catalogue = numbered_catalogue(records);
         write_file(catalogue_name, catalogue);
-        ASSERT_EQ(convert("").status, 0);
-        const std::string whole = read_file("Pairfold.sup");
-        std::remove("Pairfold.sup");
+        const std::string whole = converted_in_memory(catalogue);
 
         const int whole_lines = records * 2 / 3;
         const std::size_t cut = first_lines(catalogue, 1 + whole_lines).size() + 100;
@@ -239,9 +237,7 @@ TEST(Cli, AFailedCloseOfTheIntermediateFileIsReported)
 {
     ScratchDir dir;
     write_file(catalogue_name, numbered_catalogue(5));
-    ASSERT_EQ(convert("").status, 0);
-    const std::string whole = read_file("Pairfold.sup");
-    std::remove("Pairfold.sup");
+    const std::string whole = converted_in_memory(numbered_catalogue(5));
     const Outcome o = convert_with_faults("PAIRFOLD_FAULT_CLOSE=dbl.sup");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
