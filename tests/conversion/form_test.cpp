@@ -97,7 +97,21 @@ TEST(Form, ABoxBreaksOnlyLongRunsAnywhere)
     }
     EXPECT_EQ(with_breaks_marked(stars, u'|'), starsMarked);
     // Unicode's blanks end a run: a no-break space among them, as the label breaking at it does.
-    EXPECT_EQ(with_breaks_marked(short_run + u"\u00A0" + short_run, u'|'), short_run + u"\u00A0" + short_run);
+    // Every other character joins the runs either side of it into one long enough to break.
+    const char16_t blanks[] = {u'\t', u'\n', 0x0B, 0x0C, u'\r', u' ', 0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
+                               0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    for (const char16_t blank : blanks) {
+        SCOPED_TRACE("U+" + std::to_string(blank));
+        const std::u16string text = short_run + blank + short_run;
+        EXPECT_EQ(with_breaks_marked(text, u'|'), text);
+    }
+    const char16_t others[] = {0x08, 0x0E, 0x84, 0x86, 0x9F, 0xA1, 0x167F, 0x1681, 0x180E, 0x1FFF, 0x200B, 0x2027, 0x202A,
+                               0x202E, 0x2030, 0x205E, 0x2060, 0x2FFF, 0x3001, 0xFEFF};
+    for (const char16_t other : others) {
+        SCOPED_TRACE("U+" + std::to_string(other));
+        const std::u16string text = short_run + other + short_run;
+        EXPECT_NE(with_breaks_marked(text, u'|'), text);
+    }
 }
 
 TEST(Form, ABoxWrapsWithinItsWidth)
