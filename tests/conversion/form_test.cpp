@@ -138,8 +138,9 @@ class FormStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directory("sub");
+        std::filesystem::create_directories("sub/deeper");
         std::ofstream("sub/cat.txt") << "x";
+        std::ofstream("sub/deeper/cat.txt") << "x";
     }
     test::ScratchDir dir_;
     const std::filesystem::path root_ = dir_.path();
@@ -157,6 +158,25 @@ TEST_F(FormStart, AFileIsTheCatalogueInItsFolder)
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_ / "sub"));
     EXPECT_EQ(enter_folder_of("cat.txt"), "cat.txt");  // in the current folder, which stays
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_ / "sub"));
+}
+
+// A file's own folder, however deep and however it is named: the last separator parts the two.
+TEST_F(FormStart, AFileDeeperOrAbsoluteIsReadInItsOwnFolder)
+{
+    const struct {
+        std::string path;
+        std::filesystem::path folder;
+    } cases[] = {
+        {"sub/deeper/cat.txt", root_ / "sub" / "deeper"},
+        {(root_ / "sub" / "cat.txt").string(), root_ / "sub"},
+        {(root_ / "sub" / "deeper" / "cat.txt").string(), root_ / "sub" / "deeper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::filesystem::current_path(root_);
+        EXPECT_EQ(enter_folder_of(c.path), "cat.txt");
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(c.folder));
+    }
 }
 
 TEST_F(FormStart, APathThatIsNotThereIsShownWithItsName)
