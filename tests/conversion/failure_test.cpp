@@ -80,6 +80,9 @@ TEST(Failure, QuotedTextsKeepTheirCharacters)
     EXPECT_EQ(Failure::not_float("5\xb0", TextOrigin::Catalogue).message(), "'5\xc2\xb0' is not a valid floating point value");
     EXPECT_EQ(Failure::not_float("5\xc2\xb0", TextOrigin::Limit).message(), "'5\xc2\xb0' is not a valid floating point value");
     EXPECT_EQ(Failure::not_integer("x", TextOrigin::Catalogue).message(), "'x' is not a valid integer value");
+    // Either side of 127, and both ends of the two-byte forms.
+    EXPECT_EQ(Failure::not_float("\x7f\x80\xbf\xc0\xff", TextOrigin::Catalogue).message(),
+              "'\x7f\xc2\x80\xc2\xbf\xc3\x80\xc3\xbf' is not a valid floating point value");
 }
 
 }  // namespace

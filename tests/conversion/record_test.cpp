@@ -201,6 +201,12 @@ TEST(RecordReader, BadFieldsFailWithTheirMessages)
          "'x' is not a valid integer value"},
         {"tenths digit a byte above 127, shown as Latin-1", [] { RecordFields f; f.ra_minutes = "35.\xe9"; return f; }(),
          "'\xc3\xa9' is not a valid integer value"},
+        {"primary magnitude with a byte above 127, shown as Latin-1", [] { RecordFields f; f.primary = "5\xb0"; return f; }(),
+         "'5\xc2\xb0' is not a valid floating point value"},
+        {"secondary magnitude with a byte above 127, shown as Latin-1", [] { RecordFields f; f.secondary = "8\xe9"; return f; }(),
+         "'8\xc3\xa9' is not a valid floating point value"},
+        {"separation with a byte above 127, shown as Latin-1", [] { RecordFields f; f.separation = "12\xff"; return f; }(),
+         "'12\xc3\xbf' is not a valid floating point value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
