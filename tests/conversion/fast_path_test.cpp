@@ -83,7 +83,8 @@ PathOutcome plain_reference(const std::string& catalogue, const Filter& filter)
 }
 
 // Record lines of the shapes a catalogue allows, with now and then one it does not: bad numbers, an
-// odd tenths digit, short and long lines, carriage returns, bytes 0 and above 127.
+// odd tenths digit, short and long lines, carriage returns, bytes 0 (a number field of nothing else
+// among them) and above 127.
 class RandomCatalogue {
 public:
     explicit RandomCatalogue(std::uint64_t seed) : random_(seed) {}
@@ -145,6 +146,15 @@ private:
             break;
         case 2:
             s = chance(400) ? word("0123456789.eE+- x", width) : chance(200) ? bad[below(std::size(bad))] : "7.5";
+            break;
+        case 3:  // bytes 0, the field's every column among them now and then, a digit with them or not
+            if (chance(400)) {
+                s.assign(chance(2) ? width : 1 + below(static_cast<unsigned>(width)), '\0');
+                if (chance(2))
+                    s[below(static_cast<unsigned>(s.size()))] = '5';
+            } else {
+                s = "7.5";
+            }
             break;
         default:  // as a catalogue has them: a few hundred texts, mostly from the first column
             s = std::to_string(below(kind == Kind::separation ? 1000 : 100));
@@ -229,6 +239,31 @@ TEST(FastPath, GivesThePlainPathsBytesFailuresAndStateOnRandomCatalogues)
     EXPECT_GT(fast.handed_back_for(FastPath::HandBack::bad_number), 0u);
     EXPECT_GT(tiny.taken(), 0u);
     EXPECT_GT(tiny.handed_back_for(FastPath::HandBack::no_room), 0u);
+}
+
+// A number field of bytes 0 in every column fails as on the plain path, in a fast path whose memos are
+// still empty, where such a field's raw columns would be read as zero bytes of key.
+TEST(FastPath, ANumberFieldOfBytesZeroFailsAsOnThePlainPath)
+{
+    const struct {
+        const char* row;
+        void (*set)(RecordFields&);
+    } cases[] = {
+        {"primary magnitude", [](RecordFields& f) { f.primary = std::string(4, '\0'); }},
+        {"secondary magnitude", [](RecordFields& f) { f.secondary = std::string(4, '\0'); }},
+        {"separation", [](RecordFields& f) { f.separation = std::string(5, '\0'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        RecordFields f;
+        c.set(f);
+        const std::string catalogue = std::string(test::header) + "\n" + test::record_line(RecordFields{}) + "\n" +
+                                      test::record_line(f) + "\n" + test::record_line(RecordFields{}) + "\n";
+        FastPath fast;
+        const PathOutcome plain = plain_reference(catalogue, {});
+        EXPECT_EQ(plain.line, 3);
+        EXPECT_TRUE(same_outcome(plain, convert_with(fast, catalogue, {})));
+    }
 }
 
 // Texts that share a memo place keep their own values and texts, the first time and every time after.
