@@ -134,6 +134,20 @@ TEST(LineReader, BlankMeansTheWholeLineEvenPastColumn168)
     EXPECT_FALSE(lines[2].blank) << "a character after column 168 makes the line not blank";
     EXPECT_EQ(lines[2].text, "");
     EXPECT_FALSE(lines[3].blank) << "a tab is not a blank";
+
+    // Lines of blanks on either side of column 168, ended by LF or CR LF, read from a file and
+    // where they stand in memory: all blank.
+    for (const std::size_t width : {std::size_t{167}, std::size_t{168}, std::size_t{169}, std::size_t{300}}) {
+        for (const char* end : {"\n", "\r\n"}) {
+            SCOPED_TRACE(std::to_string(width) + " blanks and " + (end[0] == '\r' ? "CR LF" : "LF"));
+            const std::string text = "x\n" + std::string(width, ' ') + end + "y\n";
+            for (const auto& read : {read_all(text), read_all_in_memory(text)}) {
+                ASSERT_EQ(read.size(), 3U);
+                EXPECT_TRUE(read[1].blank);
+                EXPECT_FALSE(read[2].blank);
+            }
+        }
+    }
 }
 
 TEST(LineReader, ReadsAcrossItsBufferEdges)
