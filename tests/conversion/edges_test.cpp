@@ -529,47 +529,51 @@ TEST(Edges, AStopSignalEndsARunThatWaitsForItsPipe)
 
 // A stop signal at any moment of a run on a large file: the program either finished (its result in
 // place, exit 0) or ends by the signal with dbl.sup holding whole lines and the earlier result as it
-// was.
+// was. The moments are spread over a run's length as just measured; on a machine busy enough that
+// none of a round's came while lines were being written, another round is measured and tried, up to
+// four.
 TEST(Edges, AStopSignalAtAnyMomentLeavesWholeLines)
 {
     ScratchDir dir;
     const std::string catalogue = numbered_catalogue(200000);  // 34 MB
     const std::string whole = whole_result(catalogue);
     write_file(catalogue_name, catalogue);
-    const auto started = Clock::now();
-    ASSERT_EQ(convert("").status, 0);
-    const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
     int stopped_mid_run = 0;
-    constexpr int runs = 24;
-    for (int i = 0; i < runs; ++i) {
-        const auto delay = duration * (i + 1) / runs;
-        SCOPED_TRACE("SIGTERM after " + std::to_string(delay.count()) + " us");
-        write_file("Pairfold.sup", "previous\r\n");
-        std::remove(intermediate_name);
-        pid_t pid = 0;
-        const std::string program = PAIRFOLD_CONVERT;
-        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        std::this_thread::sleep_for(delay);
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status)) {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-            EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
-            continue;
-        }
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-        EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
-        if (file_exists(intermediate_name)) {
-            const std::string written = read_file(intermediate_name);
-            EXPECT_TRUE(whole_lines_of(whole, written));
-            // Stopped mid-run: some lines written, not all of them.
-            stopped_mid_run += !written.empty() && written.size() < whole.size() ? 1 : 0;
+    for (int round = 0; round < 4 && stopped_mid_run == 0; ++round) {
+        const auto started = Clock::now();
+        ASSERT_EQ(convert("").status, 0);
+        const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+        constexpr int runs = 24;
+        for (int i = 0; i < runs; ++i) {
+            const auto delay = duration * (i + 1) / runs;
+            SCOPED_TRACE("round " + std::to_string(round) + ", SIGTERM after " + std::to_string(delay.count()) + " us");
+            write_file("Pairfold.sup", "previous\r\n");
+            std::remove(intermediate_name);
+            pid_t pid = 0;
+            const std::string program = PAIRFOLD_CONVERT;
+            char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            std::this_thread::sleep_for(delay);
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                EXPECT_TRUE(same_text(whole, read_file("Pairfold.sup")));
+                continue;
+            }
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+            EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+            if (file_exists(intermediate_name)) {
+                const std::string written = read_file(intermediate_name);
+                EXPECT_TRUE(whole_lines_of(whole, written));
+                // Stopped mid-run: some lines written, not all of them.
+                stopped_mid_run += !written.empty() && written.size() < whole.size() ? 1 : 0;
+            }
         }
     }
     EXPECT_GT(stopped_mid_run, 0) << "no signal came while lines were being written";
