@@ -277,6 +277,20 @@ TEST(Edges, ACatalogueChangedWhileItIsReadFailsTheRun)
     }
 }
 
+// An empty catalogue that another program fills while the run reads it (at the run's first read,
+// which finds the end) is a changed one too: the empty result is not published.
+TEST(Edges, AnEmptyCatalogueFilledDuringTheRunFailsIt)
+{
+    ScratchDir dir;
+    write_file(catalogue_name, "");
+    write_file("Pairfold.sup", "previous\r\n");
+    const Outcome o = shell(preloaded("PAIRFOLD_FAULT_CHANGE=" + std::string(catalogue_name) + ":0:grow") + convert_program());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pairfold-convert: " + std::string(catalogue_name) + ": changed while it was read.\n");
+    EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+    EXPECT_EQ(read_file(catalogue_name), "a line that came later\n") << "the fault library did not fill it";
+}
+
 // A catalogue whose modification time is older than its last change of status (copied with cp -p,
 // unpacked by tar, or given a chmod after it was written) is not a changed one.
 TEST(Edges, ACatalogueModifiedBeforeItsLastStatusChangeConverts)

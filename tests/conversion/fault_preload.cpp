@@ -11,7 +11,8 @@
 //                                changed through its name, once: HOW is "truncate" (cut to N
 //                                bytes), "grow" (a line appended), "grow-same-time" (a line
 //                                appended, the modification time then put back) or "touch" (the
-//                                same bytes, a new modification time)
+//                                same bytes, a new modification time); N = 0 changes an empty
+//                                file at its first read, which finds its end
 //   PAIRFOLD_FAULT_NOLOCKS=ENOLCK (or EOPNOTSUPP)   every flock fails so, as on a file system
 //                                without locks (NFS without its lock daemon)
 //   PAIRFOLD_FAULT_RENAME_LOST=1 another program removes the file being renamed just before the
@@ -82,7 +83,7 @@ std::atomic<bool> changed{false};
 void change_when_due(int fd, ssize_t got)
 {
     const char* setting = std::getenv("PAIRFOLD_FAULT_CHANGE");
-    if (setting == nullptr || got <= 0 || changed.load())
+    if (setting == nullptr || got < 0 || changed.load())
         return;
     const std::string s = setting;
     const std::size_t first = s.find(':');
@@ -90,8 +91,8 @@ void change_when_due(int fd, ssize_t got)
     if (first == std::string::npos || second == std::string::npos || !is_named(fd, s.substr(0, first)))
         return;
     const long long due = std::atoll(s.c_str() + first + 1);
-    if ((bytes_before_change += got) < due || changed.exchange(true))
-        return;
+    if ((got == 0 && due > 0) || (bytes_before_change += got) < due || changed.exchange(true))
+        return;  // an end read is a moment to change the file only for N = 0, an empty file's
     const std::string how = s.substr(second + 1);
     const std::string path = path_of(fd);
     if (how == "truncate") {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -43,10 +44,11 @@ constexpr int on_this_thread = 200;
 constexpr int through_the_pipeline = 30000;
 constexpr int both_paths[] = {on_this_thread, through_the_pipeline};
 
-// pairfold-convert started with `arguments`, its output in run.out and run.err.
+// pairfold-convert started with `arguments`, its output in run.out and run.err, its standard input
+// `input` (a descriptor of this process) or else /dev/null.
 class Running : public ChildProcess {
 public:
-    explicit Running(std::vector<std::string> arguments)
+    explicit Running(std::vector<std::string> arguments, int input = -1)
     {
         const std::string program = PAIRFOLD_CONVERT;
         arguments.insert(arguments.begin(), program);
@@ -56,7 +58,10 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (input >= 0)
+            posix_spawn_file_actions_adddup2(&actions, input, 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, "run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int spawned = ::posix_spawn(id(), program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -84,6 +89,49 @@ TEST(Hostile, AStopSignalEndsARunWaitingForItsCatalogueFifo)
         EXPECT_EQ(read_file("run.out"), "");
         EXPECT_EQ(read_file("run.err"), "");
         EXPECT_FALSE(file_exists(intermediate_name));
+        EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
+    }
+}
+
+// A stop signal ends a run in the middle of reading a catalogue whose next bytes may never come: a
+// terminal given as the catalogue (Ctrl-C), or a socket as standard input (SIGTERM). The run ends
+// by that signal, prints nothing, and the earlier result stays.
+TEST(Hostile, AStopSignalEndsARunReadingATerminalOrASocket)
+{
+    const std::string part = numbered_catalogue(20);
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "a terminal" : "a socket");
+        ScratchDir dir;
+        write_file("Pairfold.sup", "previous\r\n");
+        int ours = -1;
+        int theirs = -1;
+        std::vector<std::string> arguments;
+        if (terminal) {
+            ours = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(ours, 0);
+            ASSERT_EQ(::grantpt(ours), 0);
+            ASSERT_EQ(::unlockpt(ours), 0);
+            arguments.push_back(::ptsname(ours));
+        } else {
+            int pair[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+            ours = pair[0];
+            theirs = pair[1];
+            arguments.push_back("-");
+        }
+        const int number = terminal ? SIGINT : SIGTERM;
+        Running run(arguments, theirs);
+        if (theirs >= 0)
+            ::close(theirs);
+        ASSERT_EQ(::write(ours, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        ASSERT_FALSE(run.ended_within(300ms).has_value()) << "the run did not wait for more: " << read_file("run.err");
+        run.signal(number);
+        const std::optional<int> status = run.ended_within(5s);
+        ::close(ours);
+        ASSERT_TRUE(status.has_value()) << "the signal did not end the run";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == number) << "status " << *status;
+        EXPECT_EQ(read_file("run.out"), "");
+        EXPECT_EQ(read_file("run.err"), "");
         EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
     }
 }
