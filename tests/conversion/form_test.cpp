@@ -3,14 +3,21 @@
 #include "form.h"
 
 #include "failure.h"
+#include "run.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace pairfold::form {
 namespace {
@@ -194,6 +201,38 @@ TEST_F(FormStart, APathThatIsNotThereIsShownWithItsName)
     }
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_));
 }
+
+#ifdef PAIRFOLD_FAULT_PRELOAD
+// A window without a window: the limit texts as designed, Sort off, and what Start shows.
+class QuietView final : public FormView {
+public:
+    std::string text(Id box) const override { return box == Id::Edit1 ? "2.3" : "9"; }
+    bool checked(Id) const override { return false; }
+    void enable(Id, bool) override {}
+    void show_failure(const std::string& text) override { shown += "[" + text + "]"; }
+    std::string shown;
+};
+
+// Out of memory in the middle of Start's run is shown as "Out of memory.", and the window program
+// goes on. The fault library plays it (a read of the catalogue that gets no memory) in a child: this
+// test again, in a process of its own.
+TEST_F(FormStart, OutOfMemoryDuringStartIsShownAndTheWindowStays)
+{
+    if (std::getenv("PAIRFOLD_FORM_CHILD") != nullptr) {
+        std::ofstream(catalogue_name, std::ios::binary) << test::numbered_catalogue(200);
+        QuietView view;
+        start(view, catalogue_name);
+        std::printf("shown: %s\n", view.shown.c_str());
+        return;
+    }
+    const test::Outcome o =
+        test::shell(test::preloaded("PAIRFOLD_FORM_CHILD=1 PAIRFOLD_FAULT_READ=" + std::string(catalogue_name) +
+                                    ":1000:nomemory") +
+                    "/proc/" + std::to_string(::getpid()) + "/exe --gtest_filter=FormStart.OutOfMemoryDuringStartIsShownAndTheWindowStays");
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("shown: [Out of memory.]\n"), std::string::npos) << o.out << o.err;
+}
+#endif
 
 }  // namespace
 }  // namespace pairfold::form
