@@ -50,6 +50,8 @@ private slots:
     void theFrameHoldsAtEveryScaleAndTextHeight();
     void aColourSchemeChangeKeepsTheLabelsReadable();
     void onWaylandAMaximiseKeepsTheWindowAndItsPlaces();
+    void theWindowGrowsMaximisedOrFullScreenAndIsFixedBack_data();
+    void theWindowGrowsMaximisedOrFullScreenAndIsFixedBack();
     void sortEnablesTheBoxesAndKeepsTheirTexts();
     void tabMovesInTabOrderSkippingDisabledBoxes_data();
     void tabMovesInTabOrderSkippingDisabledBoxes();
@@ -67,6 +69,7 @@ private slots:
     void aLongMessageWrapsWithinTheScreen();
     void aLongMessageShowsItsCharactersAsTheyAre_data();
     void aLongMessageShowsItsCharactersAsTheyAre();
+    void aShortMessageShowsItsMarkupAsTyped();
     void aScreenReaderNamesTheLimitBoxes();
     void theBoxQuotesTheWholeFieldAByteZeroIncluded_data();
     void theBoxQuotesTheWholeFieldAByteZeroIncluded();
@@ -420,6 +423,38 @@ void WindowTest::onWaylandAMaximiseKeepsTheWindowAndItsPlaces()
              QStringLiteral("Pairfold: the display cannot be opened; pairfold-convert converts without one\n"));
 }
 
+// Maximised or full screen, the window takes the size it is given; back to normal, it has its
+// designed size, fixed again, whether the restore comes after the window system's resize or before
+// it (a maximise and a restore within a few milliseconds).
+void WindowTest::theWindowGrowsMaximisedOrFullScreenAndIsFixedBack_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("resizedBetween");
+    QTest::newRow("maximised, then restored") << int(Qt::WindowMaximized) << true;
+    QTest::newRow("full screen, then restored") << int(Qt::WindowFullScreen) << true;
+    QTest::newRow("maximised and restored at once") << int(Qt::WindowMaximized) << false;
+    QTest::newRow("full screen and restored at once") << int(Qt::WindowFullScreen) << false;
+}
+
+void WindowTest::theWindowGrowsMaximisedOrFullScreenAndIsFixedBack()
+{
+    QFETCH(int, state);
+    QFETCH(bool, resizedBetween);
+    const QSize designed = form_->size();
+    QWindow* window = form_->windowHandle();
+    window->setWindowStates(Qt::WindowStates(state));  // as the frame's button or the window manager does
+    if (resizedBetween) {
+        QTRY_VERIFY2(form_->width() > designed.width() * 3, "the window system never grew the window");
+        QVERIFY2(form_->maximumWidth() > form_->width(), "grown, the window is still fixed");
+    }
+    window->setWindowStates(Qt::WindowNoState);
+    QTRY_COMPARE(form_->size(), designed);
+    QTest::qWait(100);  // any late answer of the window system
+    QCOMPARE(form_->size(), designed);
+    QCOMPARE(form_->minimumSize(), designed);
+    QCOMPARE(form_->maximumSize(), designed);
+}
+
 // A live switch to a dark scheme: the background follows it, as the label texts do, so that they stay
 // readable (a background pinned to the light scheme's colour would leave light text on light).
 void WindowTest::aColourSchemeChangeKeepsTheLabelsReadable()
@@ -687,6 +722,28 @@ void WindowTest::aLongMessageShowsItsCharactersAsTheyAre()
     QCOMPARE(format, Qt::PlainText);
 }
 
+// A message short enough for the box's own label shows its markup as typed too: the label that
+// shows it reads it as plain text, never as rich text ("<b>x</b>" in bold).
+void WindowTest::aShortMessageShowsItsMarkupAsTyped()
+{
+    connect(form_.get(), &TForm1::runFailed, &showFailureBox);
+    const QString limit = QStringLiteral("<b>x</b>/a.txt");
+    QString text;
+    QStringList shown;
+    whenTheBoxAppears([&](QMessageBox* box) {
+        text = box->text();
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                shown << QStringLiteral("%1 (%2)").arg(label->text()).arg(label->textFormat() == Qt::PlainText ? "plain" : "not plain");
+        }
+    });
+    form_->CheckBox1->setChecked(true);
+    form_->Edit1->setText(limit);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(text, "'" + limit + "' is not a valid floating point value.");
+    QCOMPARE(shown, QStringList{text + " (plain)"});
+}
+
 // Through the accessibility layer a screen reader reads: each limit box has a name that says what it
 // holds, and its label is linked to it; the window and the error box keep their roles.
 void WindowTest::aScreenReaderNamesTheLimitBoxes()
@@ -790,8 +847,13 @@ void WindowTest::theProgramStartsWithItsTitleIconAndErrorBox()
 {
     form_.reset();
     QApplication::setApplicationName(QStringLiteral("Someone else"));
+    QApplication::setDesktopFileName(QStringLiteral("someone.else"));
     const std::unique_ptr<TForm1> program = startPairfold();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("window_tests"));
+    // The menu entry the window belongs to, which a Wayland compositor takes as the window's app_id
+    // and a desktop as its icon and name: the installed .desktop file's name.
+    QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"), QFileInfo(QStringLiteral(PAIRFOLD_DESKTOP_ENTRY)).fileName());
+    QVERIFY(QFileInfo::exists(QStringLiteral(PAIRFOLD_DESKTOP_ENTRY)));
     QCOMPARE(QApplication::windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32),
              iconImage());
     QVERIFY(program->isVisible());
