@@ -6,6 +6,7 @@
 //   window-tests GROUP SAMPLE-CATALOGUE EXPECTED-SORTED-RESULT PAIRFOLD.EXE   (one group of checks)
 //   window-tests --groups           (their names, one a line)
 //   window-tests --class-taken      (the class_taken group's child process)
+//   window-tests --help-on-a-console PAIRFOLD.EXE   (the answers group's child on a console)
 #include "Unit1.h"
 #include "application.h"
 #include "form.h"
@@ -128,12 +129,16 @@ struct SeenBox {
     std::wstring caption;
     std::wstring text;
     RECT outer{};
+    bool stayed = false;  // the watcher's Escape or close button left it open
 };
 
-std::thread watchForBoxes(std::vector<SeenBox>& seen, int count, int patienceMs = 5000)
+// How the watcher answers a box: OK, as by default, or a user's other way to close it.
+enum class BoxAnswer { Ok, Escape, CloseButton };
+
+std::thread watchForBoxes(std::vector<SeenBox>& seen, int count, int patienceMs = 5000, BoxAnswer answer = BoxAnswer::Ok)
 {
     const DWORD process = ::GetCurrentProcessId();
-    return std::thread([&seen, count, patienceMs, process] {
+    return std::thread([&seen, count, patienceMs, process, answer] {
         for (int waited = 0; waited < patienceMs && (count == 0 || int(seen.size()) < count); waited += 10) {
             HWND box = nullptr;
             while ((box = ::FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
@@ -148,8 +153,22 @@ std::thread watchForBoxes(std::vector<SeenBox>& seen, int count, int patienceMs 
                 ::GetDlgItemTextW(box, 0xFFFF, buffer, 2048);  // a message box's text
                 one.text = buffer;
                 ::GetWindowRect(box, &one.outer);
+                if (answer == BoxAnswer::Escape) {  // on the box's OK, which has the focus
+                    HWND focus = ::GetDlgItem(box, IDOK);
+                    ::PostMessageW(focus != nullptr ? focus : box, WM_KEYDOWN, VK_ESCAPE, 1);
+                    ::PostMessageW(focus != nullptr ? focus : box, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+                } else if (answer == BoxAnswer::CloseButton) {
+                    ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+                } else {
+                    ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+                }
+                for (int closing = 0; answer != BoxAnswer::Ok && closing < 2000 && ::IsWindow(box); closing += 5)
+                    ::Sleep(5);
+                if (::IsWindow(box)) {  // it stayed: OK, so that the test goes on
+                    one.stayed = answer != BoxAnswer::Ok;
+                    ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+                }
                 seen.push_back(one);
-                ::SendMessageW(box, WM_COMMAND, IDOK, 0);
                 while (::IsWindow(box))
                     ::Sleep(5);
                 break;
@@ -159,11 +178,11 @@ std::thread watchForBoxes(std::vector<SeenBox>& seen, int count, int patienceMs 
     });
 }
 
-// Start pressed by a click, with the box it shows (its text empty when none came).
-SeenBox clickStart(TForm1& form)
+// Start pressed by a click, with the box it shows (its text empty when none came), answered so.
+SeenBox clickStart(TForm1& form, BoxAnswer answer = BoxAnswer::Ok)
 {
     std::vector<SeenBox> seen;
-    std::thread watcher = watchForBoxes(seen, 1, 2000);
+    std::thread watcher = watchForBoxes(seen, 1, 2000, answer);
     ::SendMessageW(form.Button1, BM_CLICK, 0, 0);
     watcher.join();
     pump(form);
@@ -190,6 +209,45 @@ void placesAndFrame(TForm1& form)
         ::GetWindowTextW(control, text, 64);
         expect(where && pairfold::utf8(text) == place.text && (::IsWindowEnabled(control) != FALSE) == place.enabled,
                std::string(place.name) + " at its place with its text");
+    }
+    for (HWND label : {form.Label1, form.Label2, form.Label3}) {
+        const std::string name = nameOf(form, label);
+        wchar_t caption[64] = {};
+        const int length = ::GetWindowTextW(label, caption, 64);
+        HDC screen = ::GetDC(label);
+        const HGDIOBJ before = ::SelectObject(screen, reinterpret_cast<HGDIOBJ>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        ::GetTextExtentPoint32W(screen, caption, length, &extent);
+        ::SelectObject(screen, before);
+        ::ReleaseDC(label, screen);
+        RECT r{};
+        ::GetClientRect(label, &r);
+        expect(r.right >= extent.cx, name + " has room for its text: " + std::to_string(r.right) + " px for " +
+                                         std::to_string(extent.cx));
+        // Drawn as the label draws itself, into a picture: the window's face all round the text, and
+        // nowhere a box of the edit boxes' white.
+        HDC picture = ::CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bitmap = ::CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ kept = ::SelectObject(picture, bitmap);
+        ::SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(picture), PRF_CLIENT | PRF_ERASEBKGND);
+        ::GdiFlush();
+        const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+        const DWORD faceBits = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+        int onFace = 0, white = 0;
+        const auto* pixels = static_cast<const DWORD*>(bits);
+        for (int i = 0; i < r.right * r.bottom; ++i) {
+            onFace += (pixels[i] & 0xFFFFFF) == faceBits ? 1 : 0;
+            white += (pixels[i] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        }
+        ::SelectObject(picture, kept);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(picture);
+        expect(onFace * 2 > r.right * r.bottom && (white == 0 || face == RGB(255, 255, 255)),
+               name + " drawn on the window's face: " + std::to_string(onFace) + " of " + std::to_string(r.right * r.bottom) +
+                   " pixels, " + std::to_string(white) + " white");
     }
     wchar_t text[64] = {};
     ::GetClassNameW(form.window, text, 64);
@@ -256,6 +314,17 @@ void outcomes(TForm1& form)
                std::string("Start's outcome, ") + outcome.row + ": " + pairfold::utf8(box.text));
     }
     ::SetWindowTextW(form.Edit1, L"2.3");
+}
+
+// The box ends with OK, and also as a dialog's user ends it: Escape, or the close button.
+void boxAnswers(TForm1& form)
+{
+    ::DeleteFileW(L"SAC_DSTARS.txt");
+    for (const auto& [answer, how] : {std::pair{BoxAnswer::Escape, "Escape"}, std::pair{BoxAnswer::CloseButton, "the close button"}}) {
+        const SeenBox box = clickStart(form, answer);
+        expect(box.text == L"File not found." && !box.stayed, std::string("the box ends with ") + how + ": " +
+                                                                   (box.stayed ? "it stayed" : pairfold::utf8(box.text)));
+    }
 }
 
 void longMessages(TForm1& form)
@@ -386,6 +455,29 @@ void driveRoot()
     ::SetCurrentDirectoryW(before);
 }
 
+// Started on a folder, the program works there: Start converts the catalogue of that folder.
+void startedOnAFolder(const std::string& sample, const std::string& sorted)
+{
+    wchar_t before[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ::CreateDirectoryW(L"sky", nullptr);
+    std::ofstream(L"sky\\SAC_DSTARS.txt", std::ios::binary | std::ios::trunc) << sample;
+    std::unique_ptr<TForm1> form = startPairfold(::GetModuleHandleW(nullptr), {"sky"}, SW_SHOWNORMAL);
+    expect(form != nullptr, "started on a folder, the window opens");
+    if (form) {
+        pump(*form);
+        setSort(*form, true);
+        const SeenBox box = clickStart(*form);
+        expect(box.text.empty() && bytesOf(L"Pairfold_2.3s_9x9.sup") == sorted,
+               "started on a folder, Start converts the folder's catalogue: " + (box.text.empty() ? "no box" : pairfold::utf8(box.text)));
+        ::DestroyWindow(form->window);
+    }
+    ::SetCurrentDirectoryW(before);
+    for (const wchar_t* file : {L"sky\\SAC_DSTARS.txt", L"sky\\Pairfold_2.3s_9x9.sup", L"sky\\dbl.sup"})
+        ::DeleteFileW(file);
+    ::RemoveDirectoryW(L"sky");
+}
+
 // Another class named TForm1 registered first: the window cannot be made, and the box says why.
 int classTaken()
 {
@@ -438,7 +530,7 @@ std::string drain(HANDLE pipe)
     return bytes;
 }
 
-Answer answerOf(const std::wstring& program, const std::wstring& arguments)
+Answer answerOf(const std::wstring& program, const std::wstring& arguments, DWORD flags = 0)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -455,7 +547,7 @@ Answer answerOf(const std::wstring& program, const std::wstring& arguments)
     std::wstring command = L"\"" + program + L"\" " + arguments;
     PROCESS_INFORMATION child{};
     Answer answer;
-    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
+    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &start, &child);
     ::CloseHandle(outWrite);
     ::CloseHandle(errWrite);
     if (started) {
@@ -473,6 +565,58 @@ Answer answerOf(const std::wstring& program, const std::wstring& arguments)
     ::CloseHandle(outRead);
     ::CloseHandle(errRead);
     return answer;
+}
+
+// The exit status of `program` started with `arguments` and no standard handles at all, as from a
+// shortcut or a Command Prompt, once it ended within ten seconds (else 98: it was ended).
+DWORD statusOf(const std::wstring& program, const std::wstring& arguments, DWORD flags)
+{
+    std::wstring command = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;  // each of them none
+    PROCESS_INFORMATION child{};
+    DWORD status = 99;
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &start, &child)) {
+        if (::WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(child.hProcess, &status);
+        else
+            ::TerminateProcess(child.hProcess, status = 98);
+        ::CloseHandle(child.hProcess);
+        ::CloseHandle(child.hThread);
+    }
+    return status;
+}
+
+std::wstring withoutBlanks(std::wstring text)
+{
+    std::wstring kept;
+    for (const wchar_t c : text)
+        if (c != L' ' && c != L'\r' && c != L'\n')
+            kept += c;
+    return kept;
+}
+
+// The help_on_a_console child, on a console of its own: Pairfold.exe --help started from it without
+// handles answers on this console; and given a console of its own, it answers there and ends well.
+int helpOnAConsole(const std::wstring& program)
+{
+    const DWORD here = statusOf(program, L"--help", 0);
+    HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::wstring shown;
+    if (console != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(console, &info)) {
+        shown.resize(static_cast<std::size_t>(info.dwSize.X) * static_cast<std::size_t>(info.dwSize.Y));
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(console, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0}, &read);
+        shown.resize(read);
+    }
+    const bool helped = withoutBlanks(shown).find(withoutBlanks(pairfold::wide(pairfold::form::help_text(false)))) != std::wstring::npos;
+    const DWORD own = statusOf(program, L"--help", CREATE_NEW_CONSOLE);
+    std::printf("on this console: status %lu, %s; on a console of its own: status %lu\n", here,
+                helped ? "the help shown" : "no help shown", own);
+    return 0;
 }
 
 // Help, the version and bad usage answer on the handles the program was given, and open no window.
@@ -497,6 +641,15 @@ void answers(const std::wstring& program)
                "Pairfold.exe " + pairfold::utf8(row.arguments) + ": status " + std::to_string(answer.status) + ", " +
                    std::to_string(answer.out.size()) + " bytes out, " + std::to_string(answer.err.size()) + " bytes of error");
     }
+    // On a console, as from a Command Prompt: a child of this program with a console of its own.
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const Answer console = answerOf(self, L"--help-on-a-console \"" + program + L"\"", CREATE_NEW_CONSOLE);
+    std::string said = console.out;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
+        said.pop_back();
+    expect(said == "on this console: status 0, the help shown; on a console of its own: status 0",
+           "Pairfold.exe --help on a console: " + said);
 }
 
 // Sort, then Start, writes the sample's sorted result byte for byte; maximised, the controls stay at
@@ -536,12 +689,13 @@ struct Group {
 const Group groups[] = {
     {"places", [](TForm1& form, const Arguments&) { placesAndFrame(form); }, nullptr},
     {"keys", [](TForm1& form, const Arguments&) { keys(form); }, nullptr},
-    {"outcomes", [](TForm1& form, const Arguments&) { outcomes(form); }, nullptr},
+    {"outcomes", [](TForm1& form, const Arguments&) { outcomes(form); boxAnswers(form); }, nullptr},
     {"long_messages", [](TForm1& form, const Arguments&) { longMessages(form); }, nullptr},
     {"focus", [](TForm1& form, const Arguments&) { focusKept(form); }, nullptr},
     {"screen_reader", [](TForm1& form, const Arguments&) { screenReaderNames(form); }, nullptr},
     {"sorted_and_maximised", [](TForm1& form, const Arguments& a) { sortedAndMaximised(form, a.sample, a.sorted); }, nullptr},
     {"drive_root", nullptr, [](const Arguments&) { driveRoot(); }},
+    {"started_on_a_folder", nullptr, [](const Arguments& a) { startedOnAFolder(a.sample, a.sorted); }},
     {"class_taken", nullptr, [](const Arguments&) { classTakenInAChild(); }},
     {"answers", nullptr, [](const Arguments& a) { answers(a.program); }},
 };
@@ -567,6 +721,8 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 2 && std::wstring(argv[1]) == L"--class-taken")
         return classTaken();
+    if (argc == 3 && std::wstring(argv[1]) == L"--help-on-a-console")
+        return helpOnAConsole(argv[2]);
     if (argc == 2 && std::wstring(argv[1]) == L"--groups") {
         for (const Group& group : groups)
             std::printf("%s\n", group.name);
