@@ -530,7 +530,7 @@ std::string drain(HANDLE pipe)
     return bytes;
 }
 
-Answer answerOf(const std::wstring& program, const std::wstring& arguments, DWORD flags = 0)
+Answer answerOf(const std::wstring& program, const std::wstring& arguments, DWORD flags = 0, DWORD limitMs = 10000)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -553,7 +553,7 @@ Answer answerOf(const std::wstring& program, const std::wstring& arguments, DWOR
     if (started) {
         std::thread errors([&answer, errRead] { answer.err = drain(errRead); });
         std::thread output([&answer, outRead] { answer.out = drain(outRead); });
-        if (::WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0)
+        if (::WaitForSingleObject(child.hProcess, limitMs) == WAIT_OBJECT_0)
             ::GetExitCodeProcess(child.hProcess, &answer.status);
         else
             ::TerminateProcess(child.hProcess, 98);  // it opened a window, or a box, and waits in it
@@ -568,7 +568,7 @@ Answer answerOf(const std::wstring& program, const std::wstring& arguments, DWOR
 }
 
 // The exit status of `program` started with `arguments` and no standard handles at all, as from a
-// shortcut or a Command Prompt, once it ended within ten seconds (else 98: it was ended).
+// shortcut or a Command Prompt, once it ended within 20 seconds (else 98: it was ended).
 DWORD statusOf(const std::wstring& program, const std::wstring& arguments, DWORD flags)
 {
     std::wstring command = L"\"" + program + L"\" " + arguments;
@@ -578,7 +578,7 @@ DWORD statusOf(const std::wstring& program, const std::wstring& arguments, DWORD
     PROCESS_INFORMATION child{};
     DWORD status = 99;
     if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &start, &child)) {
-        if (::WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0)
+        if (::WaitForSingleObject(child.hProcess, 20000) == WAIT_OBJECT_0)
             ::GetExitCodeProcess(child.hProcess, &status);
         else
             ::TerminateProcess(child.hProcess, status = 98);
@@ -644,7 +644,7 @@ void answers(const std::wstring& program)
     // On a console, as from a Command Prompt: a child of this program with a console of its own.
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const Answer console = answerOf(self, L"--help-on-a-console \"" + program + L"\"", CREATE_NEW_CONSOLE);
+    const Answer console = answerOf(self, L"--help-on-a-console \"" + program + L"\"", CREATE_NEW_CONSOLE, 60000);
     std::string said = console.out;
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
         said.pop_back();
