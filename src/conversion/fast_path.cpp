@@ -20,10 +20,6 @@
 // the same values; and the pieces of the line are written in build_output_line's order. The fuzzer
 // and the tests compare the two paths on every input.
 //
-// The line reader's common case is here too (plain_line_end): one SSE2 pass over the same 176 bytes
-// finds no line feed and no carriage return in the first 168 columns, and then the line feed. Any
-// other line, one near the end of what has been read included, is found the line reader's general way.
-//
 // How: one SSE2 pass over the 176 bytes from column 1 (11 loads, the line's slack included) gives a
 // bit per column. Pieces are copied as whole blocks of 8 to 64 bytes, and the output moves on by
 // their true length: this reads up to line_slack bytes after a line's 168 columns (line_reader.h) and
@@ -313,36 +309,9 @@ std::size_t FastPath::convert(const Line& line, RecordReader& records, const Fil
     return static_cast<std::size_t>(o - out);
 }
 
-const char* plain_line_end(const char* start, std::size_t available)
-{
-    constexpr std::size_t scanned = 11 * 16;  // columns 1 to 176
-    static_assert(scanned <= record_columns + line_slack && scanned - record_columns <= 16, "one block past the columns");
-    if (available < scanned)
-        return nullptr;
-    const __m128i feeds = _mm_set1_epi8(line_feed);
-    const __m128i returns = _mm_set1_epi8(carriage_return);
-    const auto ends = [&](int block) {  // line feeds and carriage returns in columns 16 * block + 1 on
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16 * block));
-        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, feeds), _mm_cmpeq_epi8(bytes, returns)));
-    };
-    int any = 0;
-    for (int block = 0; block < 10; ++block)
-        any |= ends(block);
-    const int last = ends(10);  // columns 161 to 176
-    if (any != 0 || (last & 0xFF) != 0)
-        return nullptr;
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 160));
-    const int feed_bits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feeds)) >> 8;  // columns 169 to 176
-    if (feed_bits != 0)
-        return start + record_columns + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(feed_bits)));
-    return static_cast<const char*>(std::memchr(start + scanned, line_feed, available - scanned));
-}
-
 #else  // the plain path takes every line, and the line reader its general way
 
 std::size_t FastPath::convert(const Line&, RecordReader&, const Filter&, char*) { return handed_back; }
-
-const char* plain_line_end(const char*, std::size_t) { return nullptr; }
 
 #endif
 

@@ -78,11 +78,4 @@ private:
     std::array<std::size_t, reasons> handed_back_{};
 };
 
-// The line reader's common case in one pass: for a line that starts at `start`, with `available`
-// bytes of it and after it in the buffer and line_slack more readable after its 168 columns,
-// returns its line feed when none of its first 168 columns is a line feed or a carriage return
-// (the line stands whole where it is); nullptr otherwise, and always in a build without the fast
-// path: the line reader then takes the line its general way.
-const char* plain_line_end(const char* start, std::size_t available);
-
 }  // namespace pairfold

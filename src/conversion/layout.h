@@ -9,6 +9,17 @@ namespace pairfold {
 // A record line spans 168 columns; nothing after them is read, so a line keeps only these.
 inline constexpr std::size_t record_columns = 168;
 
+// The bytes that shape a catalogue's lines: the line end, a carriage return before it (a line's
+// blank), and the end-of-file mark, after which nothing is read.
+inline constexpr char line_feed = '\n';
+inline constexpr char carriage_return = '\r';
+inline constexpr char end_of_file_mark = 26;
+
+// Bytes that may be read past a line's 168 columns: the fast path (fast_path.h) and the line-end
+// pass (line_end.h) read whole blocks and use only the columns within. Every place a line's text
+// can stand has this room after it.
+inline constexpr std::size_t line_slack = 32;
+
 template <std::size_t First, std::size_t Last>
 struct Columns {
     static_assert(1 <= First && First <= Last && Last <= record_columns,

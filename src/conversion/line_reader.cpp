@@ -1,7 +1,7 @@
 #include "line_reader.h"
 
 #include "failure.h"
-#include "fast_path.h"
+#include "line_end.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,12 +78,12 @@ bool LineReader::read_line(Line& line)
     }
 
     // The common case: the whole line is in the buffer, its first 168 columns hold no carriage
-    // return and the slack after them can be read, so the line is read where it stands. The fast
-    // path (fast_path.h) tells it in one pass; the search below is the rule, and takes the rest.
+    // return and the slack after them can be read, so the line is read where it stands. The line-end
+    // pass (line_end.h) tells it at once; the search below is the rule, and takes the rest.
     const char* start = buffer_ + pos_;
     const char* in_place_end = nullptr;  // the line feed of a line read where it stands
     if (readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack)) {
-        in_place_end = plain_line_end(start, len_ - pos_);
+        in_place_end = whole_line_end(start, len_ - pos_);
         if (in_place_end == nullptr) {
             const auto* found = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_));
             if (found != nullptr && found - start >= static_cast<std::ptrdiff_t>(Line::columns) &&

@@ -13,16 +13,6 @@ namespace pairfold {
 // Bytes moved through the kernel at a time, reading and writing alike.
 inline constexpr std::size_t io_buffer_size = std::size_t{64} * 1024;
 
-// The bytes that shape a catalogue's lines: the line end, a carriage return before it (a line's
-// blank), and the end-of-file mark, after which nothing is read.
-inline constexpr char line_feed = '\n';
-inline constexpr char carriage_return = '\r';
-inline constexpr char end_of_file_mark = 26;
-
-// Bytes that may be read past a line's 168 columns: the fast path (fast_path.h) reads whole blocks
-// and uses only the columns within. Every place a line's text can stand has this room after it.
-inline constexpr std::size_t line_slack = 32;
-
 // One catalogue line, as much of it as a record reads: its first 168 columns, a line shorter than
 // that padded with blanks. Columns after 168 are never read, so they are not kept; this holds memory
 // flat however long a line is.
