@@ -234,7 +234,8 @@ void BM_ConvertSequentially(benchmark::State& state)
     Workspace& w = workspace();
     for (auto _ : state) {
         const int fd = ::open(pairfold::catalogue_name, O_RDONLY);
-        pairfold::LineReader reader(fd);
+        pairfold::InputBytes bytes(pairfold::InputSource{fd});
+        pairfold::LineReader reader(bytes);
         Discard out;
         pairfold::convert_catalogue(reader, pairfold::Filter{}, out);
         ::close(fd);

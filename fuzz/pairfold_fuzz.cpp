@@ -60,7 +60,8 @@ void compare_pipeline(int fd, const std::uint8_t* data, std::size_t size)
 {
     const pairfold::Filter everything;
     const Outcome expected = outcome_of(fd, [&](pairfold::Output& out) {
-        pairfold::LineReader reader(fd);
+        pairfold::InputBytes bytes(pairfold::InputSource{fd});
+        pairfold::LineReader reader(bytes);
         pairfold::convert_catalogue(reader, everything, out);
     });
     pairfold::PipelineShape shape;
@@ -91,7 +92,8 @@ PathOutcome by_path(int fd, std::size_t buffer, bool fast_on, const pairfold::Me
     pairfold::RecordReader records;
     pairfold::FastPath fast(fast_on, bits);
     o.outcome = outcome_of(fd, [&](pairfold::Output& out) {
-        pairfold::LineReader reader(fd, buffer);
+        pairfold::InputBytes bytes(pairfold::InputSource{fd});
+        pairfold::LineReader reader(bytes, buffer);
         pairfold::Line header;
         reader.read_line(header);
         long line_number = 1;
@@ -126,7 +128,8 @@ void compare_paths(int fd, const std::uint8_t* data, std::size_t size)
 void check_record_numbers(int fd, std::size_t size, const std::uint8_t* data)
 {
     ::lseek(fd, 0, SEEK_SET);
-    pairfold::LineReader reader(fd, size > 0 ? 1 + data[0] : 1);
+    pairfold::InputBytes bytes(pairfold::InputSource{fd});
+    pairfold::LineReader reader(bytes, size > 0 ? 1 + data[0] : 1);
     pairfold::RecordReader records;
     pairfold::Line line;
     reader.read_line(line);

@@ -1,12 +1,9 @@
 #include "line_reader.h"
 
-#include "failure.h"
 #include "line_end.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
 
 namespace pairfold {
 
@@ -23,8 +20,8 @@ std::size_t up_to_mark(const char* bytes, std::size_t n, bool& marked)
 }
 }  // namespace
 
-LineReader::LineReader(InputSource input, std::size_t buffer_size)
-    : input_(input), buffer_size_(std::max<std::size_t>(buffer_size, 1)),
+LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
+    : source_(&source), buffer_size_(std::max<std::size_t>(buffer_size, 1)),
       storage_(new char[buffer_size_ + line_slack]()), buffer_(storage_.get()),
       readable_end_(buffer_ + buffer_size_ + line_slack)
 {
@@ -42,7 +39,7 @@ bool LineReader::fill()
 {
     if (marked_)
         return false;
-    const std::size_t got = read_some(input_, storage_.get(), buffer_size_);
+    const std::size_t got = source_->read(storage_.get(), buffer_size_);
     pos_ = 0;
     len_ = up_to_mark(storage_.get(), got, marked_);
     return len_ > 0;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "layout.h"
-#include "system.h"
 
 #include <cstddef>
 #include <memory>
@@ -48,19 +47,31 @@ struct Line {
     char column(std::size_t col) const { return text[col - 1]; }
 };
 
-// Reads lines from an input (read_some) through its own buffer, or from bytes in memory that the
-// caller keeps alive while the lines are used.
+// Where a line reader gets more bytes once its buffer is used: the run's reader of a file, a pipe
+// or standard input (which knows the handle, the waits and the stops), or a test's.
+class ByteSource {
+public:
+    // Reads at most `n` bytes into `into`; returns how many, 0 at the input's end. A failed read
+    // throws, and so does a stop: the line reader lets both through.
+    virtual std::size_t read(char* into, std::size_t n) = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
+// Reads lines from a ByteSource through its own buffer, or from bytes in memory that the caller
+// keeps alive while the lines are used.
 //
 // A line ends at a line feed or at a carriage return directly followed by one; a carriage return
 // anywhere else is dropped from the line and does not end it. (Both rules together drop every
 // carriage return, which is how the reader applies them.) Every other byte, 0 and bytes above 127
 // included, stays as it is. A byte 26 ends the input: the line being read stops in front of it and
-// nothing after it is read. A failed read throws Failure (the file error of the system's error number).
+// nothing after it is read. What the source throws goes through.
 class LineReader {
 public:
     // `buffer_size` bytes are read at a time (at least 1; tests and the fuzzer use small ones so
     // that lines cross the buffer's edge).
-    explicit LineReader(InputSource input, std::size_t buffer_size = io_buffer_size);
+    explicit LineReader(ByteSource& source, std::size_t buffer_size = io_buffer_size);
     // `readable_after`: how many bytes after `bytes` may be read too (none are used); a line that
     // does not have line_slack bytes readable after its 168 columns is copied into the Line.
     explicit LineReader(std::string_view bytes, std::size_t readable_after = 0);
@@ -77,7 +88,7 @@ private:
     bool next_piece();
     void append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const;
 
-    InputSource input_{no_handle};  // no handle: the bytes given are all there is
+    ByteSource* source_ = nullptr;  // none: the bytes given are all there is
     std::size_t buffer_size_ = 0;
     std::unique_ptr<char[]> storage_;
     const char* buffer_ = nullptr;

@@ -456,7 +456,8 @@ private:
 // The whole catalogue on the caller's thread, where no other thread can be had.
 void convert_alone(const InputSource& input, const Filter& filter, Output& out)
 {
-    LineReader lines(input);
+    InputBytes bytes(input);
+    LineReader lines(bytes);
     convert_catalogue(lines, filter, out);
 }
 

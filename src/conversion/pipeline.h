@@ -37,6 +37,7 @@
 #pragma once
 
 #include "convert.h"
+#include "system.h"
 
 #include <cstddef>
 #include <functional>

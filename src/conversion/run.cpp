@@ -65,7 +65,8 @@ std::string run_conversion(const RunInputs& in, const RunHooks& hooks)
         const bool small = input.size() >= 0 && input.size() < parallel_from;
         const bool one_core = input.size() >= 0 && usable_cores() == 1 && !hooks.pipeline_on_one_core;
         if (small || one_core) {
-            LineReader reader(source);
+            InputBytes bytes(source);
+            LineReader reader(bytes);
             convert_catalogue(reader, filter, output);
         } else {
             convert_in_parallel(source, filter, output, PipelineShape{}, hooks.starting_thread);

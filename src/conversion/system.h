@@ -4,6 +4,8 @@
 // process may run on, and the C library's correctly rounded decimal reader.
 #pragma once
 
+#include "line_reader.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -62,6 +64,16 @@ struct InputSource {
 // Reads at most `n` bytes into `into`; returns how many, 0 at the input's end. Throws the file error
 // of a failed read (a Failure without a file name), and Stopped at a stop request or at `wake`.
 std::size_t read_some(const InputSource& input, char* into, std::size_t n);
+
+// An input's bytes as a line reader takes them: read_some, its waits and its stops included.
+class InputBytes final : public ByteSource {
+public:
+    explicit InputBytes(const InputSource& input) : input_(input) {}
+    std::size_t read(char* into, std::size_t n) override { return read_some(input_, into, n); }
+
+private:
+    InputSource input_;
+};
 
 // Waits until an input that can block has bytes or has ended, as read_some does before it reads:
 // throws Stopped at a stop request or at `wake`, and the file error (without a file name) of a

@@ -60,16 +60,14 @@ PathOutcome convert_with(FastPath& fast, const std::string& catalogue, const Fil
     return convert_with(fast, reader, filter);
 }
 
-// The reference: the plain path alone, its lines read from a file through a buffer too small for the
+// The reference: the plain path alone, its lines read through a buffer too small for the
 // line reader's one pass, so that every line is put together its general way.
 PathOutcome plain_reference(const std::string& catalogue, const Filter& filter)
 {
-    const NativeHandle file = test::handle_of_bytes(catalogue);
+    test::Pieces input(catalogue);
     FastPath plain(false);
-    LineReader reader(InputSource{file}, 100);
-    PathOutcome o = convert_with(plain, reader, filter);
-    test::close_handle(file);
-    return o;
+    LineReader reader(input, 100);
+    return convert_with(plain, reader, filter);
 }
 
 ::testing::AssertionResult same_outcome(const PathOutcome& plain, const PathOutcome& fast)

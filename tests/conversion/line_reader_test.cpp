@@ -31,19 +31,16 @@ ReadLine taken(const Line& line)
     return {text, line.blank};
 }
 
-// Every line of a file, read through a buffer of `buffer_size` bytes.
+// Every line of an input, read through a buffer of `buffer_size` bytes.
 std::vector<ReadLine> read_all(std::string_view bytes, std::size_t buffer_size = io_buffer_size)
 {
-    ScratchDir dir;
-    write_file("input", bytes);
-    const NativeHandle fd = test::open_for_reading("input");
-    LineReader reader(fd, buffer_size);
+    test::Pieces input(bytes);
+    LineReader reader(input, buffer_size);
     std::vector<ReadLine> lines;
     Line line;
     while (reader.read_line(line))
         lines.push_back(taken(line));
     EXPECT_TRUE(line.blank) << "the input's end leaves the line blank";
-    test::close_handle(fd);
     return lines;
 }
 
@@ -183,7 +180,8 @@ TEST(LineReader, AFailedReadIsAFileFailure)
 {
     const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
-    LineReader reader(fd);
+    InputBytes bytes(InputSource{fd});
+    LineReader reader(bytes);
     Line line;
     try {
         reader.read_line(line);

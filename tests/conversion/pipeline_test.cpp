@@ -62,7 +62,8 @@ Outcome outcome_of(const std::string& catalogue, Convert&& convert)
 Outcome sequential(const std::string& catalogue, const Filter& filter)
 {
     return outcome_of(catalogue, [&](NativeHandle fd, Output& out) {
-        LineReader reader(fd, 7);  // small reads: the reference's own buffer edges fall elsewhere
+        InputBytes bytes(InputSource{fd});
+        LineReader reader(bytes, 7);  // small reads: the reference's own buffer edges fall elsewhere
         convert_catalogue(reader, filter, out);
     });
 }

@@ -119,8 +119,8 @@ std::string numbered_catalogue(int records, int bad)
 
 std::string converted_in_memory(const std::string& catalogue, bool sorted)
 {
-    const NativeHandle file = handle_of_bytes(catalogue);
-    LineReader reader(InputSource{file});
+    Pieces input(catalogue);
+    LineReader reader(input);
     MemoryOutput out;
     Filter filter;
     if (sorted) {
@@ -136,7 +136,6 @@ std::string converted_in_memory(const std::string& catalogue, bool sorted)
     } catch (const Failure&) {
         // the lines before the failing record stay
     }
-    close_handle(file);
     return out.bytes;
 }
 

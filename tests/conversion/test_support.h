@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,24 @@ Line make_line(std::string_view text);
 // Files opened for the tests, by the system's own means (test_files_posix.cpp, test_files_win32.cpp):
 // a file read from its name, and one that holds `bytes` (in memory, or a temporary file gone at the
 // close).
+// Bytes in memory handed to a line reader at most `piece` at a time, as a file read through a small
+// buffer would give them.
+class Pieces final : public ByteSource {
+public:
+    explicit Pieces(std::string_view bytes, std::size_t piece = 65536) : bytes_(bytes), piece_(piece) {}
+    std::size_t read(char* into, std::size_t n) override
+    {
+        const std::size_t got = std::min({n, piece_, bytes_.size()});
+        bytes_.copy(into, got);
+        bytes_.remove_prefix(got);
+        return got;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t piece_;
+};
+
 NativeHandle open_for_reading(const std::string& name);
 NativeHandle handle_of_bytes(const std::string& bytes);
 void close_handle(NativeHandle handle);
