@@ -156,13 +156,13 @@ int convert_main(int argc, char** argv)
     // The folder first, before anything else is read or written.
     for (const char* directory : directories) {
         if (const int error = pairfold::enter_folder(directory); error != 0)
-            return report(pairfold::Failure::file(error, directory), shown);
+            return report(pairfold::file_failure(error, directory), shown);
     }
     // Output redirected into dbl.sup or the result would put the printed name into the result, or
     // publish the shell's file: refused as that file being open for writing elsewhere, which it is.
     for (const std::string& name : {std::string(pairfold::intermediate_name), pairfold::final_name(inputs)}) {
         if (pairfold::standard_output_is(name.c_str()))
-            return report(pairfold::Failure::sharing_violation(name), shown);
+            return report(pairfold::sharing_violation(name), shown);
     }
     try {
         catch_stop_signals();

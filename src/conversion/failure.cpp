@@ -1,7 +1,5 @@
 #include "failure.h"
 
-#include "system.h"
-
 #include <new>
 #include <utility>
 
@@ -57,9 +55,9 @@ Failure Failure::invalid_operation()
     return {FailureKind::InvalidFloatOp, "Invalid floating point operation"};
 }
 
-std::string file_error_text(int error)
+std::string file_error_text(FileError error)
 {
-    switch (file_error_kind(error)) {
+    switch (error.kind) {
     case FileErrorKind::NotFound:
         return "File not found";
     case FileErrorKind::InvalidName:
@@ -71,21 +69,16 @@ std::string file_error_text(int error)
     case FileErrorKind::Other:
         break;
     }
-    return "I/O error " + std::to_string(error);
+    return "I/O error " + std::to_string(error.number);
 }
 
-Failure Failure::file(int errnum) { return {FailureKind::File, file_error_text(errnum)}; }
+Failure Failure::file(FileError error) { return {FailureKind::File, file_error_text(error)}; }
 
-Failure Failure::file(int errnum, std::string file)
+Failure Failure::file(FileError error, std::string file)
 {
-    Failure failure{FailureKind::File, file_error_text(errnum)};
+    Failure failure{FailureKind::File, file_error_text(error)};
     failure.set_file_name(std::move(file));
     return failure;
-}
-
-Failure Failure::sharing_violation(std::string file)
-{
-    return Failure::file(sharing_violation_error, std::move(file));
 }
 
 Failure Failure::changed(const std::string& file)

@@ -13,8 +13,16 @@ enum class FailureKind {
     NotInteger,      // the tenths digit of the right-ascension minutes
     FloatOverflow,   // a number beyond double precision
     InvalidFloatOp,  // a magnitude too large to count in tenths
-    File,            // a failed file operation, worded from the system's error number
+    File,            // a failed file operation, worded from its kind and number
     Changed,         // the catalogue changed while it was read
+};
+
+// What kind of file error a system's error is: the few that have a text of their own, and the
+// others, which are shown by their number. The system layer tells which a number is.
+enum class FileErrorKind { NotFound, InvalidName, TooManyOpenFiles, AccessDenied, Other };
+struct FileError {
+    FileErrorKind kind;
+    int number;  // the system's own number (errno, or GetLastError), which "I/O error N" shows
 };
 
 // Where the quoted text of a NotFloat or NotInteger failure came from, which fixes how its bytes are
@@ -31,12 +39,10 @@ public:
     static Failure not_integer(std::string_view text, TextOrigin origin);
     static Failure overflow();
     static Failure invalid_operation();
-    // `errnum` is the system's error number (system.h); `file` the file the error concerns, when the
-    // caller knows it (a name may be empty: `pairfold-convert ''`).
-    static Failure file(int errnum);
-    static Failure file(int errnum, std::string file);
-    // Another run holds the file, or "dbl.sup" is the catalogue: the system's sharing violation.
-    static Failure sharing_violation(std::string file);
+    // `file` is the file the error concerns, when the caller knows it (a name may be empty:
+    // `pairfold-convert ''`).
+    static Failure file(FileError error);
+    static Failure file(FileError error, std::string file);
     // Another program changed the catalogue `file` while the run read it. The message names it.
     static Failure changed(const std::string& file);
 
@@ -69,8 +75,8 @@ private:
     bool named_ = false;
 };
 
-// The text for a failed file operation, from the system's error number (errno, or GetLastError).
-std::string file_error_text(int error);
+// The text for a failed file operation.
+std::string file_error_text(FileError error);
 
 // The full-stop rule of the failure display, on UTF-8 text: a full stop is appended when the text is
 // not empty and its last character sorts after the full stop. Every byte of a multi-byte character

@@ -31,7 +31,7 @@ struct stat status_of(int fd, const char* name)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        throw Failure::file(errno, name);
+        throw file_failure(errno, name);
     return st;
 }
 
@@ -42,10 +42,10 @@ bool try_lock(int fd, int operation, const char* name)
     if (::flock(fd, operation | LOCK_NB) == 0)
         return true;
     if (errno == EWOULDBLOCK)
-        throw Failure::sharing_violation(name);
+        throw sharing_violation(name);
     if (errno == ENOLCK || errno == EOPNOTSUPP)
         return false;
-    throw Failure::file(errno, name);
+    throw file_failure(errno, name);
 }
 
 // Whether the entry `name` itself, a link not followed, is the file `identity`; false when there is
@@ -63,7 +63,7 @@ void make_blocking(int fd, const char* name)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw Failure::file(errno, name);
+        throw file_failure(errno, name);
 }
 
 // Waits until a catalogue FIFO opened without waiting has had a writer (its bytes, or its end), as
@@ -108,14 +108,14 @@ void FileHandle::close(const char* name)
 {
     const int fd = std::exchange(handle_, no_handle);
     if (fd >= 0 && ::close(fd) != 0)
-        throw Failure::file(errno, name);
+        throw file_failure(errno, name);
 }
 
 InputFile::InputFile(std::string name)
     : name_(std::move(name)), file_(::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
 {
     if (!file_)
-        throw Failure::file(errno, name_);
+        throw file_failure(errno, name_);
     if (S_ISFIFO(status_of(file_.get(), name_.c_str()).st_mode))
         wait_for_a_writer(file_.get(), name_.c_str());
     make_blocking(file_.get(), name_.c_str());
@@ -126,7 +126,7 @@ InputFile::InputFile(std::string name)
 InputFile::InputFile(StandardInput) : name_(standard_input_name), file_(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0))
 {
     if (!file_)
-        throw Failure::file(errno, name_);
+        throw file_failure(errno, name_);
     take_status();
 }
 
@@ -134,7 +134,7 @@ void InputFile::take_status()
 {
     const struct stat st = status_of(file_.get(), name_.c_str());
     if (S_ISDIR(st.st_mode))
-        throw Failure::file(EISDIR, name_);
+        throw file_failure(EISDIR, name_);
     identity_ = identity_of(st);
     can_block_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
     if (S_ISREG(st.st_mode)) {
@@ -166,38 +166,38 @@ void OutputFile::open(const InputFile& catalogue, const std::function<void()>& o
     const char* const name = name_;
     // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
     if (names(name, catalogue.identity()))
-        throw Failure::sharing_violation(name);
+        throw sharing_violation(name);
     // The lock's descriptor is taken first, so that a run short of descriptors creates nothing.
     lock_.reset(::fcntl(catalogue.source().handle, F_DUPFD_CLOEXEC, 0));
     if (!lock_)
-        throw Failure::file(errno, name);
+        throw file_failure(errno, name);
 
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
         // Without waiting: a FIFO's open would wait for a reader. ENXIO is a FIFO without one, or a socket.
         file_.reset(::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
         if (!file_)
-            throw Failure::file(errno == ELOOP || errno == ENXIO ? EACCES : errno, name);  // ELOOP: a symbolic link
+            throw file_failure(errno == ELOOP || errno == ENXIO ? EACCES : errno, name);  // ELOOP: a symbolic link
         if (opened)
             opened();
         const struct stat st = status_of(file_.get(), name);
         if (identity_of(st) == catalogue.identity())
-            throw Failure::sharing_violation(name);  // a link made since the check above
+            throw sharing_violation(name);  // a link made since the check above
         if (!S_ISREG(st.st_mode))
-            throw Failure::file(EACCES, name);  // a FIFO, a device: the lines would go to whoever reads it
+            throw file_failure(EACCES, name);  // a FIFO, a device: the lines would go to whoever reads it
         if (st.st_nlink > 1)
-            throw Failure::sharing_violation(name);  // emptying it, or renaming it, would spoil its other name
+            throw sharing_violation(name);  // emptying it, or renaming it, would spoil its other name
         make_blocking(file_.get(), name);
         if (try_lock(file_.get(), LOCK_EX, name) && !names(name, identity_of(st)))
             continue;  // locked a file that another run has renamed away meanwhile
         // The spare descriptor becomes a second one of this file, so the lock outlives close().
         if (::dup3(file_.get(), lock_.get(), O_CLOEXEC) < 0)
-            throw Failure::file(errno, name);
+            throw file_failure(errno, name);
         if (truncate_to(file_.get(), 0) != 0)
-            throw Failure::file(errno, name);
+            throw file_failure(errno, name);
         regular_ = true;
         return;
     }
-    throw Failure::sharing_violation(name);
+    throw sharing_violation(name);
 }
 
 // Writes all `n` bytes (whole lines), or cuts the file back and throws the file error.
@@ -211,7 +211,7 @@ void OutputFile::write_out(const char* bytes, std::size_t n)
         } else if (errno != EINTR) {
             const int error = errno;
             cut_back(bytes, done);
-            throw Failure::file(error, name_);
+            throw file_failure(error, name_);
         }
     }
     written_ += static_cast<long long>(n);
@@ -231,7 +231,7 @@ void OutputFile::close()
 {
     flush();
     if (regular_ && ::fdatasync(file_.get()) != 0)
-        throw Failure::file(errno, name_);
+        throw file_failure(errno, name_);
     file_.close(name_);
 }
 
@@ -262,10 +262,10 @@ void OutputFile::publish(const std::string& name)
 {
     struct stat there {};
     if (::lstat(name_, &there) == 0 && !(identity_of(there) == identity_of(status_of(lock_.get(), name_))))
-        throw Failure::sharing_violation(name_);
+        throw sharing_violation(name_);
     if (std::rename(name_, name.c_str()) != 0) {
         const int error = errno;
-        throw Failure::file(error, refused_for_the_source(error, name_) ? name_ : name);
+        throw file_failure(error, refused_for_the_source(error, name_) ? name_ : name);
     }
     // The new name on the disk too. The result is in place whatever this says: a folder that cannot
     // be synced (some file systems refuse it) fails nothing.

@@ -29,7 +29,7 @@ namespace {
 [[noreturn]] void fail(const std::string& name)
 {
     const DWORD error = ::GetLastError();
-    throw Failure::file(static_cast<int>(error != 0 ? error : ERROR_GEN_FAILURE), name);
+    throw file_failure(static_cast<int>(error != 0 ? error : ERROR_GEN_FAILURE), name);
 }
 
 struct Status {
@@ -195,7 +195,7 @@ void InputFile::take_status()
     if (type == FILE_TYPE_DISK) {
         const Status st = status_of(file_.get(), name_);
         if (st.folder)
-            throw Failure::file(access_denied_error, name_);
+            throw file_failure(access_denied_error, name_);
         identity_ = st.identity;
         size_ = st.size;
         modified_ = st.modified;
@@ -229,7 +229,7 @@ void OutputFile::open(const InputFile& catalogue, const std::function<void()>& o
     const std::string name = name_;
     // Whatever the permissions: a read-only catalogue would otherwise give "File access denied".
     if (catalogue.size() >= 0 && names(name, catalogue.identity()))
-        throw Failure::sharing_violation(name);
+        throw sharing_violation(name);
     // Opened as the entry itself, a link not followed; others may read it, nobody may write it. Its
     // deletion is shared so that publish() may take the right to rename it through this handle.
     file_.reset(::CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -240,16 +240,16 @@ void OutputFile::open(const InputFile& catalogue, const std::function<void()>& o
         opened();
     // A pipe or a device: the lines would go to whoever reads it.
     if (::GetFileType(file_.get()) != FILE_TYPE_DISK)
-        throw Failure::file(access_denied_error, name);
+        throw file_failure(access_denied_error, name);
     const Status st = status_of(file_.get(), name);
     // A link: opened as the link itself where the system has reparse points, followed where it does
     // not say so (Wine, for a Unix link), which the handle's final name shows.
     if (st.link || !is_this_folders_own(file_.get(), name))
-        throw Failure::file(access_denied_error, name);
+        throw file_failure(access_denied_error, name);
     if (catalogue.size() >= 0 && st.identity == catalogue.identity())
-        throw Failure::sharing_violation(name);
+        throw sharing_violation(name);
     if (st.names > 1)
-        throw Failure::sharing_violation(name);  // emptying it would spoil its other name
+        throw sharing_violation(name);  // emptying it would spoil its other name
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_.get()))
         fail(name);
@@ -267,7 +267,7 @@ void OutputFile::write_out(const char* bytes, std::size_t n)
         if (!::WriteFile(file_.get(), bytes + done, asked, &wrote, nullptr)) {
             const DWORD error = ::GetLastError();
             cut_back(bytes, done);
-            throw Failure::file(static_cast<int>(error), name_);
+            throw file_failure(static_cast<int>(error), name_);
         }
         done += wrote;
     }

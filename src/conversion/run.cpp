@@ -53,7 +53,7 @@ std::string run_conversion(const RunInputs& in, const RunHooks& hooks)
 
     InputFile input = in.standard_input ? InputFile(StandardInput{}) : InputFile(in.catalogue);
     if (input.is_named(name.c_str()))
-        throw Failure::file(access_denied_error, name);  // the rename would replace the catalogue
+        throw file_failure(access_denied_error, name);  // the rename would replace the catalogue
     OutputFile output(intermediate_name, input, hooks.output_opened);
     if (hooks.files_ready)
         hooks.files_ready();

@@ -4,6 +4,7 @@
 // process may run on, and the C library's correctly rounded decimal reader.
 #pragma once
 
+#include "failure.h"
 #include "line_reader.h"
 
 #include <cstddef>
@@ -40,10 +41,14 @@ int what_path_names(const std::string& path, bool& folder);
 // Makes the folder `path` the current one; 0, or the system's error number.
 int enter_folder(const std::string& path);
 
-// What kind of file error the system's error number (errno, or GetLastError) is: the few that have a
-// text of their own (failure.cpp), and the others, which are shown by their number.
-enum class FileErrorKind { NotFound, InvalidName, TooManyOpenFiles, AccessDenied, Other };
-FileErrorKind file_error_kind(int error);
+// The file error that the system's error number (errno, or GetLastError) is (failure.h), and the
+// failures and texts made from it: about no file, or about `file`.
+FileError file_error(int error);
+Failure file_failure(int error);
+Failure file_failure(int error, std::string file);
+std::string file_error_text(int error);
+// Another run holds the file, or "dbl.sup" is the catalogue: the system's sharing violation.
+Failure sharing_violation(std::string file);
 
 // Where a reader gets its bytes: a handle that it does not own. An input that can block (a pipe, a
 // terminal, a socket) is read only once the system says it has bytes or has ended, so that a reader

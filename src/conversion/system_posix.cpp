@@ -33,7 +33,7 @@ void wait_for_input(const InputSource& input)
         if (::poll(waits, 2, -1) < 0) {  // a descriptor of -1 is left out
             if (errno == EINTR)
                 continue;  // a signal: perhaps the stop
-            throw Failure::file(errno);
+            throw file_failure(errno);
         }
         if (waits[1].revents != 0)
             throw Stopped();
@@ -53,7 +53,7 @@ std::size_t read_some(const InputSource& input, char* into, std::size_t n)
         if (errno == EAGAIN && input.can_block)
             continue;  // a non-blocking input with nothing to read after all: wait again
         if (errno != EINTR)
-            throw Failure::file(errno);
+            throw file_failure(errno);
     }
 }
 
@@ -73,7 +73,9 @@ void wake_up(NativeHandle wake) noexcept
     errno = saved;
 }
 
-FileErrorKind file_error_kind(int error)
+namespace {
+
+FileErrorKind kind_of(int error)
 {
     switch (error) {
     case ENOENT:
@@ -93,6 +95,11 @@ FileErrorKind file_error_kind(int error)
         return FileErrorKind::Other;
     }
 }
+
+}  // namespace
+
+FileError file_error(int error) { return {kind_of(error), error}; }
+
 
 void let_writes_fail_past_a_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 

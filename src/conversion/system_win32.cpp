@@ -47,7 +47,7 @@ std::size_t read_some(const InputSource& input, char* into, std::size_t n)
         const DWORD error = ::GetLastError();
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
             return 0;  // the writing end is closed: the input's end
-        throw Failure::file(static_cast<int>(error));
+        throw file_failure(static_cast<int>(error));
     }
 }
 
@@ -68,7 +68,9 @@ WakeEvent::~WakeEvent()
 
 void wake_up(NativeHandle wake) noexcept { ::SetEvent(wake); }
 
-FileErrorKind file_error_kind(int error)
+namespace {
+
+FileErrorKind kind_of(int error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -83,6 +85,11 @@ FileErrorKind file_error_kind(int error)
         return FileErrorKind::Other;
     }
 }
+
+}  // namespace
+
+FileError file_error(int error) { return {kind_of(error), error}; }
+
 
 void let_writes_fail_past_a_size_limit() {}
 

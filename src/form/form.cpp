@@ -128,10 +128,10 @@ std::string enter_folder_of(const std::string& path)
 {
     bool folder = false;
     if (const int error = what_path_names(path, folder))
-        throw Failure::file(error, path);
+        throw file_failure(error, path);
     if (folder) {
         if (const int error = enter_folder(path))
-            throw Failure::file(error, path);
+            throw file_failure(error, path);
         return {};
     }
     const std::size_t slash = path.find_last_of(folder_separators);
@@ -140,7 +140,7 @@ std::string enter_folder_of(const std::string& path)
     // The folder with its separator, which keeps a root a root: "/" and "C:\", not "" and "C:" (the
     // drive's current folder).
     if (const int error = enter_folder(path.substr(0, slash + 1)))
-        throw Failure::file(error, path);
+        throw file_failure(error, path);
     return path.substr(slash + 1);
 }
 

@@ -4,6 +4,7 @@
 #include "failure_box.h"
 #include "form.h"
 #include "run.h"
+#include "system.h"
 #include "utf16.h"
 
 #include <exception>
@@ -63,7 +64,7 @@ std::unique_ptr<TForm1> startPairfold(HINSTANCE instance, const std::vector<std:
     std::unique_ptr<TForm1> form = TForm1::create(instance, catalogue);
     if (!form) {
         const DWORD error = ::GetLastError();
-        showFailureBox(pairfold::Failure::file(static_cast<int>(error != 0 ? error : ERROR_GEN_FAILURE)).display_text());
+        showFailureBox(pairfold::file_failure(static_cast<int>(error != 0 ? error : ERROR_GEN_FAILURE)).display_text());
         return nullptr;
     }
     ::ShowWindow(form->window, show);

@@ -42,7 +42,7 @@ TEST(Failure, FileErrorTexts)
         SCOPED_TRACE(number);
         const std::string text = c.text != nullptr ? c.text : "I/O error " + std::to_string(number);
         EXPECT_EQ(file_error_text(number), text);
-        EXPECT_EQ(Failure::file(number).message(), text);
+        EXPECT_EQ(file_failure(number).message(), text);
     }
 }
 
