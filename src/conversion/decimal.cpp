@@ -1,6 +1,6 @@
 #include "decimal.h"
 
-#include "system.h"
+#include "extended.h"
 
 #include <cmath>
 #include <cstdint>
@@ -112,7 +112,7 @@ bool fast_value(const Scanned& s, long double& x)
     return true;
 }
 
-// General path: the C library's reader (system.h) rounds any decimal text correctly to extended,
+// General path: the C library's reader (extended.h) rounds any decimal text correctly to extended,
 // whatever the process locale. It is given a normalised text, so that "." and "1E" need no special
 // handling on its side. Returns false when the value is beyond the extended range.
 bool general_value(const Scanned& s, long double& x)

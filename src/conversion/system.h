@@ -1,7 +1,7 @@
 // What the conversion needs of the operating system beyond standard C++, in one small interface with
 // an implementation for each system (system_posix.cpp, system_win32.cpp): the handle of an open file,
-// reading an input that may have to be waited for, an event that wakes such a wait, the cores this
-// process may run on, and the C library's correctly rounded decimal reader.
+// reading an input that may have to be waited for, an event that wakes such a wait and the cores this
+// process may run on.
 #pragma once
 
 #include "failure.h"
@@ -108,9 +108,5 @@ void let_writes_fail_past_a_size_limit();
 
 // The cores this process may run on (an affinity mask limits them), at least one.
 int usable_cores();
-
-// Reads `normal`, a decimal text the caller has normalised, correctly rounded to the x87 extended
-// format, whatever the process locale. False when it is beyond the extended range.
-bool read_extended(const std::string& normal, long double& x);
 
 }  // namespace pairfold

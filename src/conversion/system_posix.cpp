@@ -1,7 +1,6 @@
 // The operating-system layer (system.h) on Linux and other POSIX systems. A wait for input is
-// poll(2) on the input and on the wake event, an eventfd; the error numbers are errno's; the decimal
-// reader is glibc's strtold_l in the C locale; SIGXFSZ is ignored so that a write past a size limit
-// fails with EFBIG.
+// poll(2) on the input and on the wake event, an eventfd; the error numbers are errno's; SIGXFSZ is
+// ignored so that a write past a size limit fails with EFBIG.
 #include "system.h"
 
 #include "failure.h"
@@ -10,11 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cmath>
 #include <cstdint>
-#include <new>
 
-#include <locale.h>  // newlocale, strtold_l (POSIX / glibc)
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -120,20 +116,6 @@ int usable_cores()
     if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
         return 1;
     return std::max(1, CPU_COUNT(&cores));
-}
-
-// glibc's strtold_l rounds any decimal text correctly to extended, given the "C" locale object,
-// never the process locale.
-bool read_extended(const std::string& normal, long double& x)
-{
-    static const locale_t c_locale = [] {
-        const locale_t made = newlocale(LC_ALL_MASK, "C", locale_t{});
-        if (made == locale_t{})
-            throw std::bad_alloc();  // the "C" locale is built in: only memory can be missing
-        return made;
-    }();
-    x = strtold_l(normal.c_str(), nullptr, c_locale);
-    return !std::isinf(x);
 }
 
 }  // namespace pairfold

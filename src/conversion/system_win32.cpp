@@ -7,7 +7,6 @@
 
 #include <bitset>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include <windows.h>
@@ -115,15 +114,6 @@ int usable_cores()
         return 1;
     const auto count = static_cast<int>(std::bitset<sizeof(DWORD_PTR) * 8>(process).count());
     return count > 0 ? count : 1;
-}
-
-// MinGW-w64's strtold (gdtoa) rounds a decimal text correctly to extended. It follows the C locale,
-// which the process keeps: nothing here calls setlocale.
-bool read_extended(const std::string& normal, long double& x)
-{
-    errno = 0;
-    x = std::strtold(normal.c_str(), nullptr);
-    return !std::isinf(x);
 }
 
 }  // namespace pairfold
