@@ -11,29 +11,12 @@
 #include <string>
 #include <string_view>
 
+// The handle of an open file, the numbers of the file errors that the run makes itself, and what
+// separates the folders of a path: each system's own (system_posix.h, system_win32.h), the one
+// CMake names in PAIRFOLD_SYSTEM_HEADER.
+#include PAIRFOLD_SYSTEM_HEADER
+
 namespace pairfold {
-
-#ifdef _WIN32
-using NativeHandle = void*;  // a HANDLE
-inline const NativeHandle no_handle = reinterpret_cast<void*>(static_cast<long long>(-1));
-// The system's numbers for the file errors that the run makes itself.
-inline constexpr int access_denied_error = 5;       // ERROR_ACCESS_DENIED
-inline constexpr int sharing_violation_error = 32;  // ERROR_SHARING_VIOLATION
-#else
-using NativeHandle = int;  // a file descriptor
-inline constexpr NativeHandle no_handle = -1;
-inline constexpr int access_denied_error = 13;      // EACCES
-inline constexpr int sharing_violation_error = 11;  // EWOULDBLOCK: Linux's number for a refused lock
-#endif
-
-// What separates the folders of a path.
-#ifdef _WIN32
-inline constexpr std::string_view folder_separators = "\\/";
-inline constexpr std::u16string_view folder_separators_utf16 = u"\\/";
-#else
-inline constexpr std::string_view folder_separators = "/";
-inline constexpr std::u16string_view folder_separators_utf16 = u"/";
-#endif
 
 // Whether `path` names a folder (`folder`) or something else; 0, or the system's error number when it
 // names nothing that can be reached.
