@@ -14,8 +14,8 @@
 #include <limits>
 #include <memory>
 
-// Whether this build has the fast path: SSE2, the x86-64 baseline, is all it needs. A build for
-// another processor converts every line by the plain path.
+// Whether this build has the fast path: SSE2, the x86-64 baseline, is all it needs. Only a build
+// that takes the macro away (CI's, to test the plain path alone) converts every line by the plain path.
 #if defined(__SSE2__)
 #define PAIRFOLD_FAST_PATH 1
 #else

@@ -1,3 +1,9 @@
+// The run's floating-point state on x86-64, the one processor this program builds for: the x87
+// unit's control word by its own instructions, the SSE unit's by MXCSR.
+#if !defined(__x86_64__)
+#error "Pairfold builds for x86-64 only: its numbers need the x87 80-bit extended arithmetic"
+#endif
+
 #include "float_state.h"
 
 #include <cstdint>
@@ -22,7 +28,7 @@ FloatStateGuard::FloatStateGuard() noexcept
     saved_sse_ = _mm_getcsr();
     std::feclearexcept(FE_ALL_EXCEPT);
     const std::uint16_t x87 = x87_run_state;
-    __asm__ volatile("fldcw %0" : : "m"(x87));  // GCC and Clang on x86, on every system
+    __asm__ volatile("fldcw %0" : : "m"(x87));  // GCC and Clang, on every system
     _mm_setcsr(sse_run_state);
 }
 
