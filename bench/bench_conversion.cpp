@@ -19,7 +19,7 @@
 #include "decimal.h"
 #include "fast_path.h"
 #include "line_reader.h"
-#include "output_line.h"
+#include "sup_line.h"
 #include "pipeline.h"
 #include "convert.h"
 #include "record.h"

@@ -3,7 +3,7 @@
 //
 // convert_records reads lines, skips the empty and all-blank ones and converts every other one, by
 // the fast path (fast_path.h) where it takes the line, else by the plain path: the record taken apart
-// (record.h), filtered, and its output line built (output_line.h). convert_catalogue does it for a
+// (record.h), filtered, and its output line built (sup_line.h). convert_catalogue does it for a
 // whole catalogue after its header. A record's failure leaves with its line number (the header is
 // line 1).
 #pragma once
@@ -13,7 +13,7 @@
 #include "filter.h"
 #include "line_reader.h"
 #include "output.h"
-#include "output_line.h"
+#include "sup_line.h"
 #include "record.h"
 
 #include <string>

@@ -17,8 +17,8 @@
 // as the plain path's blank rule does; a blank-free field is the marked bytes in order, a
 // right-trimmed one ends at its last marked byte; the numbers and their texts come from the plain
 // path's own rules and magnitude_tenths and write_magnitude_figure; the filter is Filter::keeps on
-// the same values; and the pieces of the line are written in build_output_line's order. The fuzzer
-// and the tests compare the two paths on every input.
+// the same values; and the line is written by its one description (sup::line), as the plain path's
+// is. The fuzzer and the tests compare the two paths on every input.
 //
 // How: one SSE2 pass over the 176 bytes from column 1 (11 loads, the line's slack included) gives a
 // bit per column. Pieces are copied as whole blocks of 8 to 64 bytes, and the output moves on by
@@ -28,7 +28,7 @@
 
 #include "decimal.h"
 #include "failure.h"
-#include "output_line.h"
+#include "sup_line.h"
 
 #include <cstring>
 #include <string_view>
@@ -192,13 +192,6 @@ char* put_block(char* out, const char* from, std::size_t length)
     return out + length;
 }
 
-template <std::size_t N>
-char* put(char* out, const char (&literal)[N])
-{
-    std::memcpy(out, literal, N - 1);
-    return out + N - 1;
-}
-
 template <typename Field>
 char* put_raw(char* out, const char* text)
 {
@@ -230,6 +223,42 @@ char* put_right_trimmed(char* out, const char* text, std::uint64_t bits)
     const std::size_t length = bits == 0 ? 0 : static_cast<std::size_t>(64 - __builtin_clzll(bits));
     return put_block<block>(out, text + Field::first - 1, length);
 }
+
+// A line's pieces (sup::line), from its columns and what the memos know of its numbers.
+template <typename Known>
+struct LinePieces {
+    const char* text;
+    const Mask& mask;
+    const Known& primary_known;
+    const Known& secondary_known;
+    const Known& separation_known;
+
+    char* ra_hours(char* o) const { return put_raw<field::RaHours>(o, text); }
+    char* ra_minutes(char* o) const { return put_raw<field::RaMinutes>(o, text); }
+    char* dec_degrees(char* o) const { return put_raw<field::DecDegrees>(o, text); }
+    char* dec_minutes(char* o) const { return put_raw<field::DecMinutes>(o, text); }
+    bool variable() const { return primary_known.variable || secondary_known.variable; }
+    char* figure(char* o) const { return put_block<24>(o, primary_known.figure, primary_known.figure_size); }
+    char* name(char* o) const { return put_blank_free<field::Name>(o, text, bits_of<field::Name>(mask)); }
+    char* second_designation(char* o) const
+    {
+        return put_right_trimmed<field::SecondDesignation>(o, text, bits_of<field::SecondDesignation>(mask));
+    }
+    bool has_pair_label() const { return bits_of<field::PairLabel>(mask) != 0; }
+    char* pair_label(char* o) const { return put_blank_free<field::PairLabel>(o, text, bits_of<field::PairLabel>(mask)); }
+    char* separation(char* o) const { return put_block<8>(o, separation_known.text, separation_known.text_size); }
+    char* primary(char* o) const { return put_block<8>(o, primary_known.text, primary_known.text_size); }
+    char* secondary(char* o) const { return put_block<8>(o, secondary_known.text, secondary_known.text_size); }
+    bool has_position_angle() const { return bits_of<field::PositionAngle>(mask) != 0; }
+    char* position_angle(char* o) const
+    {
+        return put_blank_free<field::PositionAngle>(o, text, bits_of<field::PositionAngle>(mask));
+    }
+    bool has_sao() const { return bits_of<field::Sao>(mask) != 0; }
+    char* sao(char* o) const { return put_blank_free<field::Sao>(o, text, bits_of<field::Sao>(mask)); }
+    bool has_notes() const { return bits_of<field::Notes>(mask) != 0; }
+    char* notes(char* o) const { return put_right_trimmed<field::Notes>(o, text, bits_of<field::Notes>(mask)); }
+};
 
 }  // namespace
 
@@ -264,48 +293,10 @@ std::size_t FastPath::convert(const Line& line, RecordReader& records, const Fil
     if (!filter.keeps(separation->value, primary->value, secondary->value))
         return 0;
 
-    // The pieces in build_output_line's order.
-    char* o = out;
-    o = put_raw<field::RaHours>(o, text);
-    *o++ = ',';
-    o = put_raw<field::RaMinutes>(o, text);
-    o = put(o, ",0,");
-    o = put_raw<field::DecDegrees>(o, text);
-    *o++ = ',';
-    o = put_raw<field::DecMinutes>(o, text);
-    o = put(o, ",0,");
-    if (primary->variable || secondary->variable)
-        o = put(o, "var");
-    else
-        o = put_block<24>(o, primary->figure, primary->figure_size);
-    *o++ = ',';
-    o = put_blank_free<field::Name>(o, text, bits_of<field::Name>(mask));
-    *o++ = '/';
-    o = put_right_trimmed<field::SecondDesignation>(o, text, bits_of<field::SecondDesignation>(mask));
-    o = put(o, ",Double/_");
-    if (const std::uint64_t label = bits_of<field::PairLabel>(mask)) {
-        o = put_blank_free<field::PairLabel>(o, text, label);
-        *o++ = '=';
-    }
-    o = put_block<8>(o, separation->text, separation->text_size);
-    o = put(o, "\"_mag_");
-    o = put_block<8>(o, primary->text, primary->text_size);
-    *o++ = 'x';
-    o = put_block<8>(o, secondary->text, secondary->text_size);
-    o = put(o, "_PA");
-    if (const std::uint64_t angle = bits_of<field::PositionAngle>(mask))
-        o = put_blank_free<field::PositionAngle>(o, text, angle);
-    else
-        *o++ = '_';
-    if (const std::uint64_t sao = bits_of<field::Sao>(mask)) {
-        o = put(o, "_SAO");
-        o = put_blank_free<field::Sao>(o, text, sao);
-    }
-    if (const std::uint64_t notes = bits_of<field::Notes>(mask)) {
-        *o++ = '_';
-        o = put_right_trimmed<field::Notes>(o, text, notes);
-    }
-    o = put(o, ",-98\r\n");
+    const LinePieces<Known> pieces{text, mask, *primary, *secondary, *separation};
+    char* o = sup::line(out, pieces);
+    *o++ = '\r';
+    *o++ = '\n';
     return static_cast<std::size_t>(o - out);
 }
 

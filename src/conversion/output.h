@@ -1,7 +1,7 @@
 // Where a run's converted lines go: the intermediate file (files.h) or memory.
 #pragma once
 
-#include "output_line.h"
+#include "sup_line.h"
 
 #include <cstddef>
 #include <string>

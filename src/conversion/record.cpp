@@ -109,8 +109,6 @@ const Record& RecordReader::take_apart(const Line& line)
 
     // 6. The rest cannot fail.
     r.position_angle = blank_free<field::PositionAngle>(line, position_angle_);
-    if (r.position_angle.empty())
-        r.position_angle = "_";
     r.sao = blank_free<field::Sao>(line, sao_);
     r.notes = right_trimmed<field::Notes>(line);
 

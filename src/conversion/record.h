@@ -64,7 +64,7 @@ struct Record {
     std::string_view primary_text;        // blank-free, normalised
     std::string_view secondary_text;      // blank-free, normalised ("_" when blank)
     std::string_view separation_text;     // blank-free ("_" when blank)
-    std::string_view position_angle;      // blank-free ("_" when blank)
+    std::string_view position_angle;      // blank-free
     std::string_view notes;               // right-trimmed
     std::string_view sao;                 // blank-free
 

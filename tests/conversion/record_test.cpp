@@ -87,7 +87,7 @@ TEST(RecordReader, BlankFieldsGiveTheirPlaceholders)
     EXPECT_EQ(r.secondary_value, 15);
     EXPECT_EQ(r.separation_text, "_");
     EXPECT_EQ(r.separation_value, 0);
-    EXPECT_EQ(r.position_angle, "_");
+    EXPECT_EQ(r.position_angle, "");  // the line's placeholder is the line's own
     EXPECT_EQ(r.notes, "");
     EXPECT_EQ(r.sao, "");
 }

@@ -1,4 +1,4 @@
-#include "output_line.h"
+#include "sup_line.h"
 
 #include "failure.h"
 
@@ -46,12 +46,6 @@ char* put(char* p, std::string_view s)
     }
     return p + n;
 }
-template <std::size_t N>
-char* put(char* p, const char (&literal)[N])
-{
-    std::memcpy(p, literal, N - 1);
-    return p + N - 1;
-}
 // A raw field, which always has its field's width.
 template <typename Field>
 char* put_raw(char* p, std::string_view s)
@@ -94,45 +88,38 @@ void append_magnitude_figure(std::string& out, std::int64_t tenths)
     out.append(figure, write_magnitude_figure(figure, tenths));
 }
 
+namespace {
+
+// A Record's pieces of the line (sup::line): its texts as the plain path's rules made them.
+struct RecordPieces {
+    const Record& r;
+
+    char* ra_hours(char* p) const { return put_raw<field::RaHours>(p, r.ra_hours); }
+    char* ra_minutes(char* p) const { return put_raw<field::RaMinutes>(p, r.ra_minutes); }
+    char* dec_degrees(char* p) const { return put_raw<field::DecDegrees>(p, r.dec_degrees); }
+    char* dec_minutes(char* p) const { return put_raw<field::DecMinutes>(p, r.dec_minutes); }
+    bool variable() const { return r.variable; }
+    char* figure(char* p) const { return write_magnitude_figure(p, r.primary_tenths); }
+    char* name(char* p) const { return put(p, r.name); }
+    char* second_designation(char* p) const { return put(p, r.second_designation); }
+    bool has_pair_label() const { return !r.pair_label.empty(); }
+    char* pair_label(char* p) const { return put(p, r.pair_label); }
+    char* separation(char* p) const { return put(p, r.separation_text); }
+    char* primary(char* p) const { return put(p, r.primary_text); }
+    char* secondary(char* p) const { return put(p, r.secondary_text); }
+    bool has_position_angle() const { return !r.position_angle.empty(); }
+    char* position_angle(char* p) const { return put(p, r.position_angle); }
+    bool has_sao() const { return !r.sao.empty(); }
+    char* sao(char* p) const { return put(p, r.sao); }
+    bool has_notes() const { return !r.notes.empty(); }
+    char* notes(char* p) const { return put(p, r.notes); }
+};
+
+}  // namespace
+
 std::size_t build_output_line(const Record& r, char* const out)
 {
-    char* p = out;
-    p = put_raw<field::RaHours>(p, r.ra_hours);
-    *p++ = ',';
-    p = put_raw<field::RaMinutes>(p, r.ra_minutes);
-    p = put(p, ",0,");
-    p = put_raw<field::DecDegrees>(p, r.dec_degrees);
-    *p++ = ',';
-    p = put_raw<field::DecMinutes>(p, r.dec_minutes);
-    p = put(p, ",0,");
-    p = r.variable ? put(p, "var") : write_magnitude_figure(p, r.primary_tenths);
-    *p++ = ',';
-    p = put(p, r.name);
-    *p++ = '/';
-    p = put(p, r.second_designation);
-
-    p = put(p, ",Double/_");
-    if (!r.pair_label.empty()) {
-        p = put(p, r.pair_label);
-        *p++ = '=';
-    }
-    p = put(p, r.separation_text);
-    p = put(p, "\"_mag_");
-    p = put(p, r.primary_text);
-    *p++ = 'x';
-    p = put(p, r.secondary_text);
-    p = put(p, "_PA");
-    p = put(p, r.position_angle);
-    if (!r.sao.empty()) {
-        p = put(p, "_SAO");
-        p = put(p, r.sao);
-    }
-    if (!r.notes.empty()) {
-        *p++ = '_';
-        p = put(p, r.notes);
-    }
-    p = put(p, ",-98");
-    return static_cast<std::size_t>(p - out);
+    return static_cast<std::size_t>(sup::line(out, RecordPieces{r}) - out);
 }
 
 void build_output_line(const Record& record, std::string& out)

@@ -1,7 +1,7 @@
 // The output line, piece by piece, and the magnitude figure with its rounding to tenths.
 #include "decimal.h"
 #include "failure.h"
-#include "output_line.h"
+#include "sup_line.h"
 #include "record.h"
 #include "test_support.h"
 
