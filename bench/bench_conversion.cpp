@@ -21,7 +21,7 @@
 #include "line_reader.h"
 #include "sup_line.h"
 #include "pipeline.h"
-#include "convert.h"
+#include "record_loop.h"
 #include "record.h"
 #include "run.h"
 #include "system.h"

@@ -4,7 +4,7 @@
 // sanitizers for memory and undefined-behaviour faults; aborts on a disagreement.
 #include "decimal.h"
 #include "failure.h"
-#include "convert.h"
+#include "record_loop.h"
 #include "line_reader.h"
 #include "pipeline.h"
 

@@ -1,7 +1,7 @@
 // The record fast path against the plain path: the same bytes, the same failure on the same line and
 // the same remembered primary magnitude, on random catalogues; every reason to hand a line back
 // reached; and almost every line of the sample and of a real catalogue taken by the fast path.
-#include "convert.h"
+#include "record_loop.h"
 #include "decimal.h"
 #include "fast_path.h"
 #include "test_support.h"

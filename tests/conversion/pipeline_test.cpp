@@ -1,6 +1,6 @@
 // The pipeline against the sequential conversion, its reference: the same bytes, the same failure
 // with the same line number and the same lines before it, whatever the chunk edges cut.
-#include "convert.h"
+#include "record_loop.h"
 #include "failure.h"
 #include "pipeline.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "convert.h"
+#include "record_loop.h"
 #include "decimal.h"
 #include "run.h"
 

@@ -1,6 +1,6 @@
 #include "run.h"
 
-#include "convert.h"
+#include "record_loop.h"
 #include "decimal.h"
 #include "failure.h"
 #include "files.h"

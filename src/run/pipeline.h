@@ -1,5 +1,5 @@
 // The conversion of a large catalogue on a few threads, giving exactly the bytes, the failure and the
-// failure's line number that convert_catalogue (convert.h) gives on one thread.
+// failure's line number that convert_catalogue (record_loop.h) gives on one thread.
 //
 // Who cuts: one reader, in file order, reads the catalogue into chunks of whole lines, cut at line
 // feeds only, each at most `chunk_bytes` long and handed on as soon as a read returns short (a pipe
@@ -36,7 +36,7 @@
 // out what the output holds (run.h), so that the same failure is reported whatever the buffer sizes.
 #pragma once
 
-#include "convert.h"
+#include "record_loop.h"
 #include "system.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // How the pieces meet. run_conversion reads the three limit texts (read_number), opens the catalogue
 // and the intermediate file (files.h), then for each catalogue line: LineReader gives the line,
 // RecordReader takes it apart into a Record, build_output_line turns that into the output text, and
-// the filter decides whether it is written (the loop is convert.h's, shared with the pipeline of
+// the filter decides whether it is written (the loop is record_loop.h's, shared with the pipeline of
 // pipeline.h, which does the same on a few threads for a large catalogue). Nothing is shared between
 // the stages beyond what they hand on, and nothing outlives the run. Failures are pairfold::Failure
 // exceptions (failure.h).
