@@ -5,12 +5,12 @@
 // that starts the pipeline's threads.
 #pragma once
 
-#include "run.h"
-
 #include <functional>
 #include <string>
 
 namespace pairfold {
+
+struct RunInputs;  // run.h
 
 struct RunHooks {
     std::function<void()> output_opened;  // "dbl.sup" is open, not yet locked or checked
