@@ -63,19 +63,10 @@ int main(int argc, char** argv)
     // -platform...) are read by Qt once there is a display, and taken out of argv before the rest.
     using Action = pairfold::form::Arguments::Action;
     const auto answer = [](const pairfold::form::Arguments& arguments) {  // for all but Open
-        switch (arguments.action) {
-        case Action::Help:
-            std::fputs(pairfold::form::help_text(true).c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::Version:
-            std::fputs(pairfold::form::version_text().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::BadUsage:
-        case Action::Open:
-            break;
-        }
-        std::fprintf(stderr, "Pairfold: %s\n%s", arguments.problem.c_str(), pairfold::form::help_text(true).c_str());
-        return 2;
+        const pairfold::form::Answer said = pairfold::form::answer_to(arguments, true);
+        std::FILE* const to = said.to_error ? stderr : stdout;
+        const bool written = std::fputs(said.text.c_str(), to) >= 0 && std::fflush(to) == 0;
+        return written ? said.status : said.status_unwritten;
     };
     const auto argumentsOf = [](int count, char** values) {
         return pairfold::form::read_arguments(std::vector<std::string>(values + 1, values + count));

@@ -19,6 +19,34 @@ int scaled(int designed, double scale) { return static_cast<int>(std::lround(des
 
 int label_width(int scaled_width, int caption_width) { return scaled_width > caption_width ? scaled_width : caption_width; }
 
+int caption_room(int caption_width, int frame_room) { return caption_width * 3 / 2 + frame_room; }
+
+void open(FormView& view)
+{
+    for (const Control& control : controls)
+        view.enable(control.id, control.enabled_at_start);
+    view.focus(first_focus);
+}
+
+KeyRole key_role(Id control, Key key)
+{
+    if (control != Id::Button1 && control != Id::CheckBox1)
+        return KeyRole::None;
+    switch (key) {
+    case Key::Left:
+    case Key::Up:
+        return KeyRole::FocusBack;
+    case Key::Right:
+    case Key::Down:
+        return KeyRole::FocusOn;
+    case Key::Return:
+        return control == Id::Button1 ? KeyRole::PressStart : KeyRole::None;
+    case Key::Other:
+        break;
+    }
+    return KeyRole::None;
+}
+
 void start(FormView& view, const std::string& catalogue)
 {
     RunInputs inputs;
@@ -92,6 +120,20 @@ Arguments read_arguments(const std::vector<std::string>& arguments)
         read.problem = "one folder or catalogue at most";
     }
     return read;
+}
+
+Answer answer_to(const Arguments& arguments, bool display_line)
+{
+    switch (arguments.action) {
+    case Arguments::Action::Help:
+        return {help_text(display_line), false, 0, 1};
+    case Arguments::Action::Version:
+        return {version_text(), false, 0, 1};
+    case Arguments::Action::BadUsage:
+    case Arguments::Action::Open:
+        break;
+    }
+    return {"Pairfold: " + arguments.problem + "\n" + help_text(display_line), true, 2, 2};
 }
 
 std::string usage_box_text(const Arguments& arguments)

@@ -67,11 +67,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar)
     Label2 = static_cast<QLabel*>(at(Id::Label2));
     Label3 = static_cast<QLabel*>(at(Id::Label3));
 
-    // Enter presses Start as Space does (a push button outside a dialog ignores Enter otherwise);
-    // it is never a default button, so Escape and Enter elsewhere do not reach it.
-    Button1->setAutoDefault(true);
-    for (QLineEdit* edit : {Edit1, Edit2, Edit3})
-        edit->setEnabled(false);
+    // The keys of the form's own (key_role) on Start and Sort; Start is never a default button, so
+    // Escape and Enter elsewhere do not reach it.
     Button1->installEventFilter(this);
     CheckBox1->installEventFilter(this);
 
@@ -85,7 +82,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar)
     // puts the corner within a pixel of its place.
     const qreal ratio = screen()->devicePixelRatio();
     move(qRound(pairfold::form::outer_left / ratio), qRound(pairfold::form::outer_top / ratio));
-    Button1->setFocus(Qt::OtherFocusReason);
+    pairfold::form::open(*this);
 }
 
 QWidget* TForm1::widget(Id id) const
@@ -111,6 +108,8 @@ std::string TForm1::text(Id box) const
 bool TForm1::checked(Id checkBox) const { return static_cast<const QCheckBox*>(widget(checkBox))->isChecked(); }
 
 void TForm1::enable(Id control, bool on) { widget(control)->setEnabled(on); }
+
+void TForm1::focus(Id control) { widget(control)->setFocus(Qt::OtherFocusReason); }
 
 void TForm1::show_failure(const std::string& text) { emit runFailed(QString::fromStdString(text)); }
 
@@ -159,22 +158,35 @@ QSize TForm1::designedSize() const
             pairfold::form::scaled(pairfold::form::client_height, scale_)};
 }
 
-// On Start and on Sort the arrow keys move the focus: left and up backwards, right and down forwards.
+// A key on Start or Sort does what the form says (key_role), with no modifier but the keypad's.
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    using pairfold::form::Key;
+    using pairfold::form::KeyRole;
     if (event->type() == QEvent::KeyPress && (watched == Button1 || watched == CheckBox1)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            Key pressed = Key::Other;
             switch (key->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Up:
+            case Qt::Key_Left: pressed = Key::Left; break;
+            case Qt::Key_Up: pressed = Key::Up; break;
+            case Qt::Key_Right: pressed = Key::Right; break;
+            case Qt::Key_Down: pressed = Key::Down; break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: pressed = Key::Return; break;
+            default: break;
+            }
+            switch (pairfold::form::key_role(watched == Button1 ? Id::Button1 : Id::CheckBox1, pressed)) {
+            case KeyRole::FocusBack:
                 focusNextPrevChild(false);
                 return true;
-            case Qt::Key_Right:
-            case Qt::Key_Down:
+            case KeyRole::FocusOn:
                 focusNextPrevChild(true);
                 return true;
-            default:
+            case KeyRole::PressStart:
+                Button1->click();
+                return true;
+            case KeyRole::None:
                 break;
             }
         }

@@ -55,6 +55,7 @@ private:
     std::string text(pairfold::form::Id box) const override;
     bool checked(pairfold::form::Id checkBox) const override;
     void enable(pairfold::form::Id control, bool on) override;
+    void focus(pairfold::form::Id control) override;
     void show_failure(const std::string& text) override;
 
     QWidget* widget(pairfold::form::Id id) const;

@@ -50,7 +50,7 @@ void showFailureBox(const QString& text)
     // A box sized to a short message is narrower than its title bar needs, and the window manager
     // cuts the caption ("Pa...d"). Room for the caption, and for the frame's icon and three buttons
     // beside it, keeps it whole.
-    const int captionRoom = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) * 3 / 2 + 140;
+    const int captionRoom = pairfold::form::caption_room(QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()), 140);
     if (grid != nullptr)
         grid->addItem(new QSpacerItem(captionRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());

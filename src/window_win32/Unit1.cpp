@@ -56,7 +56,7 @@ DWORD styleOf(Kind kind)
     case Kind::CheckBox:
         return WS_TABSTOP | BS_AUTOCHECKBOX;
     case Kind::Edit:
-        return WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | WS_DISABLED;
+        return WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
     case Kind::Label:
         return SS_LEFT | SS_NOPREFIX;
     }
@@ -120,7 +120,7 @@ std::unique_ptr<TForm1> TForm1::create(HINSTANCE instance, const std::string& ca
     ::AdjustWindowRectEx(&outer, windowStyle, FALSE, windowExStyle);
     ::SetWindowPos(form->window, nullptr, pairfold::form::outer_left, pairfold::form::outer_top, outer.right - outer.left,
                    outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    form->focused_ = form->Button1;
+    pairfold::form::open(*form);
     return form;
 }
 
@@ -205,31 +205,58 @@ bool TForm1::checked(Id checkBox) const { return ::SendMessageW(handle(checkBox)
 
 void TForm1::enable(Id control, bool on) { ::EnableWindow(handle(control), on); }
 
+// The focus goes there at once where the window is active, and when it is next activated otherwise.
+void TForm1::focus(Id control)
+{
+    focused_ = handle(control);
+    if (::GetActiveWindow() == window)
+        ::SetFocus(focused_);
+}
+
 void TForm1::show_failure(const std::string& text) { showFailureBox(text, window); }
 
 void TForm1::Button1Click() { pairfold::form::start(*this, catalogue_); }
 
 void TForm1::CheckBox1Click() { pairfold::form::sort_clicked(*this); }
 
-// On Start and on Sort the arrow keys move the focus: left and up backwards, right and down forwards.
-// Enter on Start presses it, as Space does.
+// A key on Start or Sort does what the form says (key_role); the dialog keys leave it to them.
 LRESULT CALLBACK TForm1::controlProc(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data)
 {
+    using pairfold::form::Key;
+    using pairfold::form::KeyRole;
     auto* form = reinterpret_cast<TForm1*>(data);
+    const Id id = control == form->Button1 ? Id::Button1 : Id::CheckBox1;
+    const auto keyOf = [](WPARAM code) {
+        switch (code) {
+        case VK_LEFT: return Key::Left;
+        case VK_UP: return Key::Up;
+        case VK_RIGHT: return Key::Right;
+        case VK_DOWN: return Key::Down;
+        case VK_RETURN: return Key::Return;
+        default: return Key::Other;
+        }
+    };
     if (message == WM_GETDLGCODE) {
         LRESULT code = ::DefSubclassProc(control, message, w, l) | DLGC_WANTARROWS;
         const auto* key = reinterpret_cast<const MSG*>(l);
-        if (control == form->Button1 && key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
-            code |= DLGC_WANTMESSAGE;  // Enter reaches Start itself, not the dialog keys' IDOK
+        if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN &&
+            pairfold::form::key_role(id, Key::Return) != KeyRole::None)
+            code |= DLGC_WANTMESSAGE;  // Enter reaches the control itself, not the dialog keys' IDOK
         return code;
     }
-    if (message == WM_KEYDOWN && (w == VK_LEFT || w == VK_UP || w == VK_RIGHT || w == VK_DOWN)) {
-        ::SetFocus(::GetNextDlgTabItem(form->window, control, w == VK_LEFT || w == VK_UP));
-        return 0;
-    }
-    if (message == WM_KEYDOWN && w == VK_RETURN && control == form->Button1) {
-        form->Button1Click();
-        return 0;
+    if (message == WM_KEYDOWN) {
+        const KeyRole role = pairfold::form::key_role(id, keyOf(w));
+        switch (role) {
+        case KeyRole::FocusBack:
+        case KeyRole::FocusOn:
+            ::SetFocus(::GetNextDlgTabItem(form->window, control, role == KeyRole::FocusBack));
+            return 0;
+        case KeyRole::PressStart:
+            form->Button1Click();
+            return 0;
+        case KeyRole::None:
+            break;
+        }
     }
     return ::DefSubclassProc(control, message, w, l);
 }

@@ -48,6 +48,7 @@ private:
     std::string text(pairfold::form::Id box) const override;
     bool checked(pairfold::form::Id checkBox) const override;
     void enable(pairfold::form::Id control, bool on) override;
+    void focus(pairfold::form::Id control) override;
     void show_failure(const std::string& text) override;
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l);

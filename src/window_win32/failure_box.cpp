@@ -68,7 +68,8 @@ void layOut(HWND dialog, Box& box)
         shown += pairfold::as_wide(line);
     }
     // Room for the caption beside the title bar's buttons, so that it is never cut.
-    const int captionRoom = widthOf(dc, as_utf16(applicationTitle())) * 3 / 2 + 3 * ::GetSystemMetrics(SM_CXSIZE) + margin;
+    const int captionRoom =
+        pairfold::form::caption_room(widthOf(dc, as_utf16(applicationTitle())), 3 * ::GetSystemMetrics(SM_CXSIZE) + margin);
     ::SelectObject(dc, kept);
     ::ReleaseDC(dialog, dc);
     const int textHeight = static_cast<int>(std::max<std::size_t>(lines.size(), 1)) * font.tmHeight;

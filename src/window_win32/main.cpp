@@ -26,17 +26,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     ::LocalFree(argv);
 
     const pairfold::form::Arguments arguments = pairfold::form::read_arguments(given);
-    switch (arguments.action) {
-    case pairfold::form::Arguments::Action::Help:
-        return answerOnTheConsole(pairfold::form::help_text(false), false) ? 0 : 1;
-    case pairfold::form::Arguments::Action::Version:
-        return answerOnTheConsole(pairfold::form::version_text(), false) ? 0 : 1;
-    case pairfold::form::Arguments::Action::BadUsage:
-        if (!answerOnTheConsole("Pairfold: " + arguments.problem + "\n" + pairfold::form::help_text(false), true))
-            showFailureBox(pairfold::form::usage_box_text(arguments));
-        return 2;
-    case pairfold::form::Arguments::Action::Open:
-        break;
+    if (arguments.action != pairfold::form::Arguments::Action::Open) {
+        const pairfold::form::Answer answer = pairfold::form::answer_to(arguments, false);
+        if (answerOnTheConsole(answer.text, answer.to_error))
+            return answer.status;
+        if (arguments.action == pairfold::form::Arguments::Action::BadUsage)
+            showFailureBox(pairfold::form::usage_box_text(arguments));  // no console to answer on
+        return answer.status_unwritten;
     }
     std::unique_ptr<TForm1> form = startPairfold(instance, arguments.paths, show);
     return form ? runMessageLoop(*form) : 1;

@@ -209,6 +209,7 @@ public:
     std::string text(Id box) const override { return box == Id::Edit1 ? "2.3" : "9"; }
     bool checked(Id) const override { return false; }
     void enable(Id, bool) override {}
+    void focus(Id) override {}
     void show_failure(const std::string& text) override { shown += "[" + text + "]"; }
     std::string shown;
 };
