@@ -47,7 +47,7 @@ KeyRole key_role(Id control, Key key)
     return KeyRole::None;
 }
 
-void start(FormView& view, const std::string& catalogue)
+void start_clicked(FormView& view, const std::string& catalogue)
 {
     RunInputs inputs;
     inputs.catalogue = catalogue;
@@ -186,7 +186,7 @@ std::string enter_folder_of(const std::string& path)
     return path.substr(slash + 1);
 }
 
-std::string start_failure_text(const std::exception& failure)
+std::string path_failure_text(const std::exception& failure)
 {
     if (const auto* file = dynamic_cast<const Failure*>(&failure))
         return file->file_name() + ": " + file->display_text();

@@ -3,8 +3,8 @@
 // error box shows, how the window opens, what the keys do and what the program answers on a terminal.
 // No widget lives here. Each toolkit (window/ with Qt, window_win32/ with Win32) draws the controls of
 // `controls`, implements the few calls of FormView, opens the form with open(), asks key_role() what
-// a key does, and hands Start and Sort to start() and sort_clicked(); it adds only what its toolkit
-// itself decides (fonts, frames, how a key reaches a control).
+// a key does, and hands Start and Sort to start_clicked() and sort_clicked(); it adds only what its
+// toolkit itself decides (fonts, frames, how a key reaches a control).
 #pragma once
 
 #include "run.h"
@@ -104,7 +104,7 @@ KeyRole key_role(Id control, Key key);
 
 // Start: runs the conversion of `catalogue` in the current folder with the three limit texts and the
 // Sort switch as they stand; a run that fails, on any exception, shows its text. The window stays.
-void start(FormView& view, const std::string& catalogue);
+void start_clicked(FormView& view, const std::string& catalogue);
 // Sort: enables the three boxes when on, disables them when off; their texts stay.
 void sort_clicked(FormView& view);
 
@@ -144,8 +144,9 @@ std::string version_text();  // "Pairfold 0.1.0\n"
 // one and returns the catalogue's name in it, or an empty name for a folder. Throws the file Failure,
 // naming `path`, of a path that is not there or a folder that cannot be entered. Nothing is read.
 std::string enter_folder_of(const std::string& path);
-// What the error box shows for a failure of enter_folder_of: "path: message."
-std::string start_failure_text(const std::exception& failure);
+// What the error box shows for a failure of enter_folder_of, where the program was started on a
+// path: "path: message."
+std::string path_failure_text(const std::exception& failure);
 
 // Where the error box may break a line of `text`: after a blank, and after any character of a run of
 // at least long_run characters without a blank (never between the two halves of a surrogate pair),

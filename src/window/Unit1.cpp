@@ -115,7 +115,7 @@ void TForm1::show_failure(const std::string& text) { emit runFailed(QString::fro
 
 void TForm1::CheckBox1Click() { pairfold::form::sort_clicked(*this); }
 
-void TForm1::Button1Click() { pairfold::form::start(*this, catalogue_); }
+void TForm1::Button1Click() { pairfold::form::start_clicked(*this, catalogue_); }
 
 // Maximised, the window takes the size it is given, its controls at their places at the top left;
 // otherwise its size is the designed one, fixed again once the window is back at it. (A Wayland

@@ -57,7 +57,7 @@ std::unique_ptr<TForm1> startPairfold(const std::vector<std::string>& paths)
         try {
             catalogue = pairfold::form::enter_folder_of(paths.front());
         } catch (const std::exception& failure) {
-            const std::string text = pairfold::form::start_failure_text(failure);
+            const std::string text = pairfold::form::path_failure_text(failure);
             std::fprintf(stderr, "%s: %s\n", QApplication::applicationName().toUtf8().constData(), text.c_str());
             showFailureBox(QString::fromStdString(text));
             return nullptr;

@@ -215,7 +215,7 @@ void TForm1::focus(Id control)
 
 void TForm1::show_failure(const std::string& text) { showFailureBox(text, window); }
 
-void TForm1::Button1Click() { pairfold::form::start(*this, catalogue_); }
+void TForm1::Button1Click() { pairfold::form::start_clicked(*this, catalogue_); }
 
 void TForm1::CheckBox1Click() { pairfold::form::sort_clicked(*this); }
 

@@ -57,7 +57,7 @@ std::unique_ptr<TForm1> startPairfold(HINSTANCE instance, const std::vector<std:
             if (catalogue.empty())
                 catalogue = pairfold::catalogue_name;
         } catch (const std::exception& failure) {
-            showFailureBox(pairfold::form::start_failure_text(failure));
+            showFailureBox(pairfold::form::path_failure_text(failure));
             return nullptr;
         }
     }

@@ -197,7 +197,7 @@ TEST_F(FormStart, APathThatIsNotThereIsShownWithItsName)
 #else
         const int notThere = 2;  // ENOENT
 #endif
-        EXPECT_EQ(start_failure_text(failure), "nowhere/cat.txt: " + with_full_stop(file_error_text(notThere)));
+        EXPECT_EQ(path_failure_text(failure), "nowhere/cat.txt: " + with_full_stop(file_error_text(notThere)));
     }
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(root_));
 }
@@ -222,7 +222,7 @@ TEST_F(FormStart, OutOfMemoryDuringStartIsShownAndTheWindowStays)
     if (std::getenv("PAIRFOLD_FORM_CHILD") != nullptr) {
         std::ofstream(catalogue_name, std::ios::binary) << test::numbered_catalogue(200);
         QuietView view;
-        start(view, catalogue_name);
+        start_clicked(view, catalogue_name);
         std::printf("shown: %s\n", view.shown.c_str());
         return;
     }
