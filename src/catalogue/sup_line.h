@@ -53,39 +53,23 @@ constexpr Length put(Length at, const char (&)[N])
 template <typename At, typename Pieces>
 constexpr At line(At o, const Pieces& pieces)
 {
-    o = pieces.ra_hours(o);
-    o = put(o, ",");
-    o = pieces.ra_minutes(o);
-    o = put(o, ",0,");
-    o = pieces.dec_degrees(o);
-    o = put(o, ",");
-    o = pieces.dec_minutes(o);
-    o = put(o, ",0,");
-    o = pieces.variable() ? put(o, "var") : pieces.figure(o);
-    o = put(o, ",");
-    o = pieces.name(o);
-    o = put(o, "/");
-    o = pieces.second_designation(o);
-    o = put(o, ",Double/_");
-    if (pieces.has_pair_label()) {
-        o = pieces.pair_label(o);
-        o = put(o, "=");
-    }
-    o = pieces.separation(o);
-    o = put(o, "\"_mag_");
-    o = pieces.primary(o);
-    o = put(o, "x");
-    o = pieces.secondary(o);
-    o = put(o, "_PA");
+    o = put(pieces.ra_hours(o), ",");
+    o = put(pieces.ra_minutes(o), ",0,");
+    o = put(pieces.dec_degrees(o), ",");
+    o = put(pieces.dec_minutes(o), ",0,");
+    o = put(pieces.variable() ? put(o, "var") : pieces.figure(o), ",");
+    o = put(pieces.name(o), "/");
+    o = put(pieces.second_designation(o), ",Double/_");
+    if (pieces.has_pair_label())
+        o = put(pieces.pair_label(o), "=");
+    o = put(pieces.separation(o), "\"_mag_");
+    o = put(pieces.primary(o), "x");
+    o = put(pieces.secondary(o), "_PA");
     o = pieces.has_position_angle() ? pieces.position_angle(o) : put(o, "_");
-    if (pieces.has_sao()) {
-        o = put(o, "_SAO");
-        o = pieces.sao(o);
-    }
-    if (pieces.has_notes()) {
-        o = put(o, "_");
-        o = pieces.notes(o);
-    }
+    if (pieces.has_sao())
+        o = pieces.sao(put(o, "_SAO"));
+    if (pieces.has_notes())
+        o = pieces.notes(put(o, "_"));
     return put(o, ",-98");
 }
 

@@ -6,6 +6,8 @@
 
 namespace pairfold {
 
+FileError file_error(int error) { return {file_error_kind(error), error}; }
+
 Failure file_failure(int error) { return Failure::file(file_error(error)); }
 
 Failure file_failure(int error, std::string file) { return Failure::file(file_error(error), std::move(file)); }

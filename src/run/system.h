@@ -24,8 +24,9 @@ int what_path_names(const std::string& path, bool& folder);
 // Makes the folder `path` the current one; 0, or the system's error number.
 int enter_folder(const std::string& path);
 
-// The file error that the system's error number (errno, or GetLastError) is (failure.h), and the
-// failures and texts made from it: about no file, or about `file`.
+// What kind of file error the system's error number (errno, or GetLastError) is (failure.h); the file
+// error it is, and the failures and texts made from it: about no file, or about `file`.
+FileErrorKind file_error_kind(int error);
 FileError file_error(int error);
 Failure file_failure(int error);
 Failure file_failure(int error, std::string file);

@@ -69,9 +69,7 @@ void wake_up(NativeHandle wake) noexcept
     errno = saved;
 }
 
-namespace {
-
-FileErrorKind kind_of(int error)
+FileErrorKind file_error_kind(int error)
 {
     switch (error) {
     case ENOENT:
@@ -91,11 +89,6 @@ FileErrorKind kind_of(int error)
         return FileErrorKind::Other;
     }
 }
-
-}  // namespace
-
-FileError file_error(int error) { return {kind_of(error), error}; }
-
 
 void let_writes_fail_past_a_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
 

@@ -67,9 +67,7 @@ WakeEvent::~WakeEvent()
 
 void wake_up(NativeHandle wake) noexcept { ::SetEvent(wake); }
 
-namespace {
-
-FileErrorKind kind_of(int error)
+FileErrorKind file_error_kind(int error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -84,11 +82,6 @@ FileErrorKind kind_of(int error)
         return FileErrorKind::Other;
     }
 }
-
-}  // namespace
-
-FileError file_error(int error) { return {kind_of(error), error}; }
-
 
 void let_writes_fail_past_a_size_limit() {}
 
