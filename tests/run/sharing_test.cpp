@@ -5,6 +5,7 @@
 #include "files.h"
 #include "hooks.h"
 #include "run.h"
+#include "run_support.h"
 #include "test_support.h"
 #include "unprivileged.h"
 
@@ -32,65 +33,6 @@ namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
-
-// A catalogue of the header and one record.
-std::string one_record_catalogue()
-{
-    return std::string(header) + "\n" + record_line(RecordFields{}) + "\n";
-}
-
-// Whether another open file description of `name` is refused the lock `operation` at once.
-bool lock_refused(const char* name, int operation)
-{
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool refused = ::flock(fd, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return refused;
-}
-
-constexpr const char* refused = "pairfold-convert: dbl.sup: I/O error 11.\n";
-
-// The bundled sample's records, repeated to about `kib` KiB.
-std::string large_catalogue(std::size_t kib)
-{
-    const std::string sample = read_file(PAIRFOLD_SAMPLE);
-    const std::size_t body = sample.find('\n') + 1;
-    std::string text = sample;
-    while (text.size() < kib * 1024)
-        text.append(sample, body, std::string::npos);
-    return text;
-}
-
-// pairfold-convert started in the current folder, its output caught in files named after `tag`.
-pid_t start_convert(const std::vector<std::string>& arguments, const std::string& tag)
-{
-    std::vector<std::string> words = {PAIRFOLD_CONVERT};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, (tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, (tag + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
-Outcome finish(pid_t pid, const std::string& tag)
-{
-    int raw = 0;
-    EXPECT_EQ(::waitpid(pid, &raw, 0), pid);
-    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(tag + ".out"), read_file(tag + ".err")};
-    fs::remove(tag + ".out");
-    fs::remove(tag + ".err");
-    return o;
-}
 
 // Every run that reports success has a byte-exact result; every other run is refused at once; no
 // run's lines end up in another's result, and a later lone run works.
@@ -121,40 +63,6 @@ TEST(Sharing, ARenameWhoseDblSupIsGoneNamesDblSup)
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: File not found.\n");
     EXPECT_EQ(read_file("Pairfold.sup"), "previous\r\n");
-}
-
-// The lines are on the disk before the file takes the result's name, and the new name after it:
-// dbl.sup is synced, renamed, then the folder synced. A failed sync of dbl.sup fails the run before
-// the rename, the lines kept in dbl.sup; one of the folder fails nothing, the result being in place.
-TEST(Sharing, TheLinesAreOnTheDiskBeforeTheRenameAndTheNameAfterIt)
-{
-    const struct {
-        const char* row;
-        const char* failing;  // PAIRFOLD_FAULT_SYNC
-        int status;
-        const char* err;
-        const char* syncs;
-    } cases[] = {
-        {"every sync done", "none", 0, "", "fdatasync dbl.sup\nrename dbl.sup Pairfold.sup\nfsync folder\n"},
-        {"dbl.sup's sync fails", "dbl.sup", 1, "pairfold-convert: dbl.sup: I/O error 5.\n", "fdatasync dbl.sup\n"},
-        {"the folder's sync fails", "folder", 0, "", "fdatasync dbl.sup\nrename dbl.sup Pairfold.sup\nfsync folder\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.row);
-        ScratchDir dir;
-        const std::string catalogue = large_catalogue(64);
-        write_file(catalogue_name, catalogue);
-        write_file("Pairfold.sup", "previous\r\n");
-        const std::string log = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".syncs";
-        const Outcome o = shell(preloaded("PAIRFOLD_FAULT_SYNCS='" + log + "' PAIRFOLD_FAULT_SYNC=" + c.failing) + convert_program());
-        EXPECT_EQ(o.status, c.status);
-        EXPECT_EQ(o.err, c.err);
-        EXPECT_EQ(read_file(log), c.syncs);
-        fs::remove(log);
-        const std::string lines = converted_in_memory(catalogue);
-        EXPECT_TRUE(c.status == 0 ? read_file("Pairfold.sup") == lines
-                                  : read_file("Pairfold.sup") == "previous\r\n" && read_file(intermediate_name) == lines);
-    }
 }
 
 TEST(Sharing, RunsAtOnceInOneFolderEitherSucceedExactlyOrAreRefused)
@@ -276,40 +184,6 @@ TEST(Sharing, TheCatalogueUnderTheIntermediateNameIsRefusedAndKept)
         EXPECT_EQ(o.err, l.err);
         EXPECT_EQ(read_file(catalogue_name), catalogue);
         EXPECT_FALSE(file_exists("Pairfold.sup"));
-    }
-}
-
-// "dbl.sup" is never followed: a symbolic link of that name is refused as access denied, wherever it
-// points, and what it points to is not touched. In a shared folder a planted link would otherwise
-// let a run empty another user's file.
-TEST(Sharing, ADblSupThatIsASymbolicLinkIsRefusedAndWhatItPointsToIsUntouched)
-{
-    const struct {
-        const char* layout;
-        const char* target;
-        const char* holds;  // the target's bytes, or nullptr for none
-    } layouts[] = {
-        {"a link to another file", "victim", "someone's own lines\n"},
-        {"a dangling link", "nothing-here", nullptr},
-        {"a link to another folder's dbl.sup", "other/dbl.sup", "another run's lines\r\n"},
-    };
-    for (const auto& l : layouts) {
-        SCOPED_TRACE(l.layout);
-        ScratchDir dir;
-        write_file(catalogue_name, one_record_catalogue());
-        fs::create_directory("other");
-        if (l.holds != nullptr)
-            write_file(l.target, l.holds);
-        fs::create_symlink(l.target, intermediate_name);
-        const Outcome o = convert("");
-        EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, "pairfold-convert: dbl.sup: File access denied.\n");
-        EXPECT_TRUE(fs::is_symlink(intermediate_name));
-        EXPECT_FALSE(file_exists("Pairfold.sup"));
-        if (l.holds != nullptr)
-            EXPECT_EQ(read_file(l.target), l.holds);
-        else
-            EXPECT_FALSE(file_exists(l.target));
     }
 }
 
@@ -456,56 +330,6 @@ TEST(Sharing, AReadOnlyCatalogueHardLinkedAsTheIntermediateFileIsRefusedBeforeTh
     EXPECT_EQ(read_file(catalogue_name), catalogue);
     EXPECT_FALSE(file_exists("Pairfold.sup"));
 }
-
-TEST(Sharing, ARunShortOfDescriptorsCreatesNothing)
-{
-    if (address_sanitized)
-        GTEST_SKIP() << "the sanitizers' run-time opens descriptors of its own (a pipe to check memory)";
-    const struct {
-        int limit;  // 0, 1 and 2 are taken
-        int status;
-        const char* err;
-    } cases[] = {
-        {4, 1, "pairfold-convert: dbl.sup: Too many open files.\n"},
-        {5, 1, "pairfold-convert: dbl.sup: Too many open files.\n"},
-        {6, 0, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
-        ScratchDir dir;
-        write_file(catalogue_name, large_catalogue(4));
-        // Descriptors this test inherited are closed first: only the standard ones stay taken.
-        const Outcome o = shell("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " + std::to_string(c.limit) +
-                                "; exec " + convert_program());
-        EXPECT_EQ(o.status, c.status);
-        EXPECT_EQ(o.err, c.err);
-        EXPECT_EQ(file_exists(intermediate_name), false);
-        EXPECT_EQ(file_exists("Pairfold.sup"), c.status == 0);
-    }
-}
-
-// Every descriptor a run opens is closed when it ends, whichever way it ends.
-TEST(Sharing, ARunLeavesNoDescriptorOpen)
-{
-    const auto open_descriptors = [] {
-        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-    };
-    ScratchDir dir;
-    const auto before = open_descriptors();
-    write_file(catalogue_name, one_record_catalogue());
-    EXPECT_NO_THROW(run_conversion(RunInputs{}));
-    write_file(catalogue_name, std::string(header) + "\n" + record_line([] { RecordFields f; f.primary = "x"; return f; }()));
-    EXPECT_THROW(run_conversion(RunInputs{}), Failure);  // a record fails
-    fs::remove("Pairfold.sup");
-    fs::create_directory("Pairfold.sup");
-    write_file(catalogue_name, std::string(header) + "\n");
-    EXPECT_THROW(run_conversion(RunInputs{}), Failure);  // the rename fails
-    fs::remove(intermediate_name);
-    fs::create_directory(intermediate_name);
-    EXPECT_THROW(run_conversion(RunInputs{}), Failure);  // dbl.sup cannot be opened
-    EXPECT_EQ(open_descriptors(), before);
-}
-
 
 }  // namespace
 }  // namespace pairfold
