@@ -1,5 +1,5 @@
 // The window's cases, one table each, that both window tests run against their own toolkit: the Qt
-// window's (tests/window) and the Win32 window's (tests/windows, under Wine). A row that only one
+// window's (tests/window_qt) and the Win32 window's (tests/win32, under Wine). A row that only one
 // toolkit can run says which and why in `only`. Plain C++: UTF-8 texts, no toolkit's types.
 #pragma once
 
