@@ -1,11 +1,21 @@
-// The per-record work of a run, written once for every caller: the run, the pipeline, the fuzzer and
-// the tests.
+// The catalogue's rules, the library src/catalogue, and how its pieces meet; this is its top.
 //
-// convert_records reads lines, skips the empty and all-blank ones and converts every other one, by
-// the fast path (fast_path.h) where it takes the line, else by the plain path: the record taken apart
-// (record.h), filtered, and its output line built (sup_line.h). convert_catalogue does it for a
-// whole catalogue after its header. A record's failure leaves with its line number (the header is
-// line 1).
+// Bytes go in, in memory: a LineReader (line_reader.h) cuts them into lines, from bytes it is
+// handed whole or from a ByteSource a piece at a time (the run's reader of a file, a pipe or
+// standard input), its common case found by the line-end pass (line_end.h); the layout (layout.h)
+// says where each field stands. Lines and typed failures come out: for each record line the fast
+// path (fast_path.h) writes the .sup line where it takes the line, else the plain path takes the
+// record apart (record.h: the numbers read by decimal.h, the remembered primary magnitude kept
+// from line to line), the filter (filter.h) decides, and the line is written (sup_line.h, whose
+// sup::line is the one description both paths write by) into an Output (output.h). Every failure
+// is a Failure (failure.h), worded there. The library knows no handle, stop, lock, thread or hook:
+// the run (src/run) brings the bytes, the output file and the threads.
+//
+// The per-record work, written once for every caller: the run, the pipeline, the fuzzer and the
+// tests. convert_records reads lines, skips the empty and all-blank ones and converts every other
+// one, by the fast path where it takes the line, else by the plain path. convert_catalogue does it
+// for a whole catalogue after its header. A record's failure leaves with its line number (the
+// header is line 1).
 #pragma once
 
 #include "failure.h"

@@ -1,12 +1,16 @@
 // The conversion run: the whole work of the program, in the current working directory.
 //
-// How the pieces meet. run_conversion reads the three limit texts (read_number), opens the catalogue
-// and the intermediate file (files.h), then for each catalogue line: LineReader gives the line,
-// RecordReader takes it apart into a Record, build_output_line turns that into the output text, and
-// the filter decides whether it is written (the loop is record_loop.h's, shared with the pipeline of
-// pipeline.h, which does the same on a few threads for a large catalogue). Nothing is shared between
-// the stages beyond what they hand on, and nothing outlives the run. Failures are pairfold::Failure
-// exceptions (failure.h).
+// The run's machinery, the library src/run, over the catalogue's rules (src/catalogue, whose top is
+// record_loop.h), and how its pieces meet. run_conversion reads the three limit texts
+// (read_number), opens the catalogue and the intermediate file (files.h: files_posix.cpp,
+// files_win32.cpp, with their locks), and feeds the catalogue's bytes to the per-record loop: on
+// this thread through InputBytes (system.h: reading an input that may block, a stop waking its
+// wait), or on a few threads through the pipeline (pipeline.h) for a large catalogue. It then
+// checks that the catalogue did not change, flushes the result to the disk and renames it. A
+// stop (stop.h) is a signal's request that every wait and step looks at; the floating-point state
+// is the run's own for its whole length (float_state.h); the tests step into its moments through
+// hooks.h. Nothing outlives the run. Failures are pairfold::Failure exceptions (failure.h), those
+// of the system made from its error numbers by the system layer.
 #pragma once
 
 #include <string>
