@@ -29,11 +29,12 @@ BOOL WINAPI on_console_event(DWORD)
 
 }  // namespace
 
+// "/?" is Windows' own way to ask for the help; no Windows path can be "/?".
 int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(pairfold::utf8(argv[i]));
+        arguments.push_back(i > 0 && std::wstring(argv[i]) == L"/?" ? "--help" : pairfold::utf8(argv[i]));
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
         pointers.push_back(argument.data());

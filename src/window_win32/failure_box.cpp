@@ -112,7 +112,8 @@ INT_PTR CALLBACK boxProc(HWND dialog, UINT message, WPARAM w, LPARAM l)
         if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)
             ::EndDialog(dialog, IDOK);
         return TRUE;
-    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORSTATIC:  // the message on the dialog's face, not on a band of the DC's white
+        ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
     default:
         return FALSE;

@@ -2,7 +2,7 @@
 //
 //   Pairfold.exe [options] [FOLDER | CATALOGUE]
 //
-// --help and --version answer on the console that started the program, or on the handles it was
+// --help (or "/?") and --version answer on the console that started the program, or on the handles it was
 // given, and open no window; so does bad usage, which exits 2, in the error box where there is no
 // console to answer on.
 #include "application.h"
@@ -21,8 +21,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     std::vector<std::string> given;
-    for (int i = 1; i < argc; ++i)
-        given.push_back(pairfold::utf8(argv[i]));
+    for (int i = 1; i < argc; ++i)  // "/?" is Windows' own way to ask for the help; no path can be it
+        given.push_back(std::wstring(argv[i]) == L"/?" ? "--help" : pairfold::utf8(argv[i]));
     ::LocalFree(argv);
 
     const pairfold::form::Arguments arguments = pairfold::form::read_arguments(given);

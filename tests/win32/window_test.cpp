@@ -122,6 +122,41 @@ void press(TForm1& form, cases::Key key)
     ::SetKeyboardState(state);
 }
 
+// A control drawn as it draws itself (WM_PRINTCLIENT, which asks its parent for its colours as a
+// paint does), into a picture: how many of its pixels are the window's face colour, and how many white.
+struct Drawn {
+    int onFace = 0;
+    int white = 0;
+    int total = 0;
+};
+
+Drawn drawnPixels(HWND control)
+{
+    RECT r{};
+    ::GetClientRect(control, &r);
+    HDC picture = ::CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ kept = ::SelectObject(picture, bitmap);
+    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(picture), PRF_CLIENT | PRF_ERASEBKGND);
+    ::GdiFlush();
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const DWORD faceBits = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    Drawn drawn;
+    drawn.total = r.right * r.bottom;
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    for (int i = 0; bits != nullptr && i < drawn.total; ++i) {
+        drawn.onFace += (pixels[i] & 0xFFFFFF) == faceBits ? 1 : 0;
+        drawn.white += (pixels[i] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+    }
+    ::SelectObject(picture, kept);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(picture);
+    return drawn;
+}
+
 // The error boxes this process shows next: their captions, texts and outer rectangles, read from
 // another thread, which then presses OK (a box blocks its own thread). Waits for `count` boxes, or
 // for a quarter of a second past the last when `count` is 0.
@@ -130,6 +165,7 @@ struct SeenBox {
     std::wstring text;
     RECT outer{};
     bool stayed = false;  // the watcher's Escape or close button left it open
+    Drawn textDrawn;      // the message as it is drawn
 };
 
 // How the watcher answers a box: OK, as by default, or a user's other way to close it.
@@ -153,6 +189,8 @@ std::thread watchForBoxes(std::vector<SeenBox>& seen, int count, int patienceMs 
                 ::GetDlgItemTextW(box, 0xFFFF, buffer, 2048);  // a message box's text
                 one.text = buffer;
                 ::GetWindowRect(box, &one.outer);
+                if (HWND text = ::GetDlgItem(box, 0xFFFF))
+                    one.textDrawn = drawnPixels(text);
                 if (answer == BoxAnswer::Escape) {  // on the box's OK, which has the focus
                     HWND focus = ::GetDlgItem(box, IDOK);
                     ::PostMessageW(focus != nullptr ? focus : box, WM_KEYDOWN, VK_ESCAPE, 1);
@@ -226,27 +264,10 @@ void placesAndFrame(TForm1& form)
                                          std::to_string(extent.cx));
         // Drawn as the label draws itself, into a picture: the window's face all round the text, and
         // nowhere a box of the edit boxes' white.
-        HDC picture = ::CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bitmap = ::CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        const HGDIOBJ kept = ::SelectObject(picture, bitmap);
-        ::SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(picture), PRF_CLIENT | PRF_ERASEBKGND);
-        ::GdiFlush();
-        const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-        const DWORD faceBits = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-        int onFace = 0, white = 0;
-        const auto* pixels = static_cast<const DWORD*>(bits);
-        for (int i = 0; i < r.right * r.bottom; ++i) {
-            onFace += (pixels[i] & 0xFFFFFF) == faceBits ? 1 : 0;
-            white += (pixels[i] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
-        }
-        ::SelectObject(picture, kept);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(picture);
-        expect(onFace * 2 > r.right * r.bottom && (white == 0 || face == RGB(255, 255, 255)),
-               name + " drawn on the window's face: " + std::to_string(onFace) + " of " + std::to_string(r.right * r.bottom) +
+        const Drawn drawn = drawnPixels(label);
+        const int onFace = drawn.onFace, white = drawn.white;
+        expect(onFace * 2 > drawn.total && (white == 0 || ::GetSysColor(COLOR_BTNFACE) == RGB(255, 255, 255)),
+               name + " drawn on the window's face: " + std::to_string(onFace) + " of " + std::to_string(drawn.total) +
                    " pixels, " + std::to_string(white) + " white");
     }
     wchar_t text[64] = {};
@@ -312,6 +333,10 @@ void outcomes(TForm1& form)
         const SeenBox box = clickStart(form);
         expect(pairfold::utf8(box.text) == outcome.shown && box.caption == applicationTitle(),
                std::string("Start's outcome, ") + outcome.row + ": " + pairfold::utf8(box.text));
+        if (!box.text.empty())
+            expect(box.textDrawn.white == 0 && box.textDrawn.onFace * 2 > box.textDrawn.total,
+                   std::string("the box's message on the dialog's face, ") + outcome.row + ": " +
+                       std::to_string(box.textDrawn.white) + " white pixels of " + std::to_string(box.textDrawn.total));
     }
     ::SetWindowTextW(form.Edit1, L"2.3");
 }
@@ -630,6 +655,7 @@ void answers(const std::wstring& program)
     } rows[] = {
         {L"--help", 0, help, ""},
         {L"-h", 0, help, ""},
+        {L"/?", 0, help, ""},
         {L"--version", 0, pairfold::form::version_text(), ""},
         {L"x -v", 0, pairfold::form::version_text(), ""},
         {L"--bogus", 2, "", "Pairfold: unknown option '--bogus'\n" + help},
