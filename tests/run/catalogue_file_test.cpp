@@ -1,47 +1,12 @@
 // The catalogue as pairfold-convert meets it, a real process on real files: lines across the
 // pipeline's chunks, a catalogue another program changes while it is read, a FIFO that waits for its
 // writer, a pipe whose producer idles or sends slowly, a failed close, and "-" as standard input.
-#include "hooks.h"
-#include "run.h"
 #include "run_support.h"
-#include "test_support.h"
-#include "unprivileged.h"
-
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cfenv>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pairfold {
 namespace {
 
 using namespace test;
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // Records with blank primary magnitudes at the start of the pipeline's chunks are converted by the
 // writer and go out before the chunk's own lines: a catalogue of 4 MiB or more gives the lines in

@@ -1,46 +1,11 @@
 // pairfold-convert within the process's limits: one usable core, a 64 KiB stack, no thread to be had,
 // no memory, too few descriptors; and a run leaves no descriptor open.
-#include "hooks.h"
-#include "run.h"
 #include "run_support.h"
-#include "test_support.h"
-#include "unprivileged.h"
-
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cfenv>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pairfold {
 namespace {
 
 using namespace test;
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // Where this process may use one core only, a large catalogue is converted on the run's own thread;
 // the run's hook still gives the pipeline, and both give the same bytes.

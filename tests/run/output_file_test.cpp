@@ -2,47 +2,12 @@
 // limit, a full disk and an interrupted cut-back leave whole lines; the lines are on the disk before
 // the rename; a dbl.sup that is a FIFO, a socket, a symbolic link, a second name of another file or
 // the file standard output goes to is refused.
-#include "hooks.h"
-#include "run.h"
 #include "run_support.h"
-#include "test_support.h"
-#include "unprivileged.h"
-
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cfenv>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pairfold {
 namespace {
 
 using namespace test;
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // A file that stops taking bytes mid-line: a file-size limit (dash's ulimit -f counts 512-byte
 // blocks), with SIGXFSZ at its default action, which the program itself must ignore. The write that

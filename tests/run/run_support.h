@@ -1,30 +1,51 @@
 // What the tests of real processes on real files share: pairfold-convert started with its input and
 // output where a test wants them, the result a whole run holds, the whole lines a failed run leaves,
-// catalogues of a size, and the record counts that take each path of a run.
+// catalogues of a size, and the record counts that take each path of a run; and the headers those
+// suites use.
 #pragma once
 
 #include "child_process.h"
+#include "hooks.h"
 #include "run.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cfenv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace pairfold::test {
+
+// The names these suites use for times and paths, which `using namespace test` brings along.
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 inline constexpr bool sanitized = address_sanitized || thread_sanitized;
 

@@ -1,47 +1,12 @@
 // Stopping pairfold-convert: SIGINT, SIGTERM and SIGHUP, caught unless ignored at start, end a run at
 // any moment, while it waits for a pipe, a FIFO, a terminal or a socket, just before the rename, or
 // after a failure, by that signal; dbl.sup keeps whole lines and the earlier result stays.
-#include "hooks.h"
-#include "run.h"
 #include "run_support.h"
-#include "test_support.h"
-#include "unprivileged.h"
-
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cfenv>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pairfold {
 namespace {
 
 using namespace test;
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // A stop that comes once every line is in dbl.sup, just before the rename (the signal arrives as
 // dbl.sup is closed), still stops the run: it ends by the signal and the earlier result stays.
