@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +76,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
 
-    setFixedSize(designedSize());
+    sizeSetByCompositor_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (sizeSetByCompositor_) {
+        setMinimumSize(designedSize());
+        resize(designedSize());
+    } else {
+        setFixedSize(designedSize());
+    }
     setWindowTitle(fromUtf8(pairfold::form::caption));
     // The outer corner, frame included, in screen pixels at any scale; not centred. Qt places a window
     // in its own device-independent pixels, which a scale of 1.5 or 2 multiplies: the nearest of them
@@ -117,38 +124,44 @@ void TForm1::CheckBox1Click() { pairfold::form::sort_clicked(*this); }
 
 void TForm1::Button1Click() { pairfold::form::start_clicked(*this, catalogue_); }
 
-// Maximised, the window takes the size it is given, its controls at their places at the top left;
-// otherwise its size is the designed one, fixed again once the window is back at it. (A Wayland
-// compositor ends the connection of a client whose window keeps another size than the one it
-// configured, maximised or back from it.) The window's own state is followed, as a frame's button
-// sets it, before the window system answers.
+// Maximised or full screen, the window takes the size it is given, its controls at their places at
+// the top left; otherwise its size is the designed one. How it is held there depends on the window
+// system:
+// - An X11 window manager honours a fixed window's size hints, and leaves a maximise to the window:
+//   the window is fixed whenever it leaves maximised or full screen, whatever size comes with the
+//   restore (fluxbox restores a few pixels short), and free only while maximised or full screen. The
+//   state is followed as the frame's button sets it, before the window manager answers.
+// - A Wayland compositor dictates a maximised or full-screen window's size, and ends the connection of
+//   a client that commits another. Qt fits each configured size to the window's limits before it
+//   tells the window of the state that came with it, so a fixed window could never grow in time.
+//   There the window is never fixed: only held at its designed size when the compositor itself says
+//   it is neither maximised nor full screen. States Qt sets ahead of the compositor's answer count
+//   for nothing, as does the order in which the compositor's configures come.
 void TForm1::showEvent(QShowEvent* event)
 {
     if (!followingState_ && windowHandle() != nullptr) {
         followingState_ = true;
-        connect(windowHandle(), &QWindow::windowStateChanged, this, &TForm1::followState);
+        if (sizeSetByCompositor_)
+            windowHandle()->installEventFilter(this);
+        else
+            connect(windowHandle(), &QWindow::windowStateChanged, this, &TForm1::followState);
     }
     QWidget::showEvent(event);
 }
 
 void TForm1::followState(Qt::WindowState state)
 {
-    if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen) {
+    if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen)
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        restoring_ = false;
-    } else if (size() == designedSize()) {
+    else
         setFixedSize(designedSize());
-    } else {
-        restoring_ = true;  // fixed at the resize that brings it back
-    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
 {
-    if (restoring_ && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() == designedSize()) {
-        restoring_ = false;
-        setFixedSize(designedSize());
-    }
+    if (sizeSetByCompositor_ && !compositorStates_.testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen) &&
+        size() != designedSize())
+        resize(designedSize());
     QWidget::resizeEvent(event);
 }
 
@@ -163,6 +176,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     using pairfold::form::Key;
     using pairfold::form::KeyRole;
+    // What the window system said of the window's state, and only that (Qt's own change, sent ahead
+    // of the compositor's answer, is no spontaneous event).
+    if (watched == windowHandle() && event->type() == QEvent::WindowStateChange && event->spontaneous()) {
+        compositorStates_ = windowHandle()->windowStates();
+        if (!compositorStates_.testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen) && size() != designedSize())
+            resize(designedSize());
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress && (watched == Button1 || watched == CheckBox1)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

@@ -63,7 +63,8 @@ private:
     void followState(Qt::WindowState state);
 
     double scale_ = 1.0;
-    bool restoring_ = false;  // back from maximised, not yet at the designed size
+    bool sizeSetByCompositor_ = false;  // Wayland: see showEvent
+    Qt::WindowStates compositorStates_;  // on Wayland, the states the compositor last configured
     bool followingState_ = false;
     std::string catalogue_;
 };

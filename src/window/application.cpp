@@ -2,6 +2,7 @@
 
 #include "Unit1.h"
 #include "failure_box.h"
+#include "x11_states.h"
 
 #include "form.h"
 
@@ -51,6 +52,7 @@ std::unique_ptr<TForm1> startPairfold(const std::vector<std::string>& paths)
     QApplication::setApplicationName(applicationTitleFrom(QApplication::applicationFilePath()));
     QApplication::setWindowIcon(applicationIcon());
     QApplication::setDesktopFileName(QStringLiteral("org.pairfold.Pairfold"));  // ties the window to its menu entry
+    followDeletedWindowStates();
 
     std::string catalogue;
     if (!paths.empty()) {
@@ -66,6 +68,9 @@ std::unique_ptr<TForm1> startPairfold(const std::vector<std::string>& paths)
     auto form = std::make_unique<TForm1>();
     if (!catalogue.empty())
         form->setCatalogue(catalogue);
+    // A taskbar shows the window's icon name where it has one: the application title, as the platform
+    // the program comes from shows it, where the caption stays "Pairfold".
+    form->setWindowIconText(QApplication::applicationName());
     QObject::connect(form.get(), &TForm1::runFailed, &showFailureBox);
     form->show();
     return form;

@@ -180,7 +180,9 @@ void WindowTest::onWaylandAMaximiseKeepsTheWindowAndItsPlaces()
         form_->windowHandle()->setWindowStates(Qt::WindowNoState);
         QTest::qWait(1000);
         QCOMPARE(form_->size(), designed);
-        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        // Held at its size, not fixed by its limits: a compositor's maximise must find the window free
+        // to take the size it configures (wayland-input-test tries that with real input).
+        QCOMPARE(form_->minimumSize(), designed);
         return;
     }
     const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
