@@ -211,40 +211,32 @@ bool high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 }  // namespace
 
-std::vector<bool> break_opportunities(std::u16string_view text)
+std::vector<Break> break_opportunities(std::u16string_view text)
 {
-    std::vector<bool> after(text.size(), false);
+    std::vector<Break> after(text.size(), Break::None);
     std::size_t run_start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !blank(text[i]))
             continue;
-        if (i - run_start >= long_run)
-            for (std::size_t j = run_start; j < i; ++j)
-                after[j] = !high_surrogate(text[j]);
+        if (i - run_start >= long_run) {
+            for (std::size_t j = run_start; j < i; ++j) {
+                if (text[j] == u'/' || text[j] == u'\\')
+                    after[j] = Break::Preferred;
+                else if (!high_surrogate(text[j]))
+                    after[j] = Break::Anywhere;
+            }
+        }
         if (i < text.size())
-            after[i] = true;
+            after[i] = Break::Preferred;
         run_start = i + 1;
     }
     return after;
 }
 
-std::u16string with_breaks_marked(std::u16string_view text, char16_t mark)
-{
-    const std::vector<bool> after = break_opportunities(text);
-    std::u16string marked;
-    marked.reserve(text.size() * 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        marked += text[i];
-        if (after[i] && !blank(text[i]))
-            marked += mark;
-    }
-    return marked;
-}
-
 std::vector<std::u16string> wrapped(std::u16string_view text, int width,
                                     const std::function<int(std::u16string_view)>& measure)
 {
-    const std::vector<bool> after = break_opportunities(text);
+    const std::vector<Break> after = break_opportunities(text);
     const auto without_end_blanks = [text](std::size_t from, std::size_t to) {
         while (to > from && blank(text[to - 1]))
             --to;
@@ -255,16 +247,17 @@ std::vector<std::u16string> wrapped(std::u16string_view text, int width,
     while (from < text.size()) {
         std::size_t end = text.size();  // the whole rest, when it fits
         if (measure(without_end_blanks(from, end)) > width) {
-            std::size_t fits = 0;
+            std::size_t preferred = 0, anywhere = 0, first = 0;
             for (std::size_t i = from; i + 1 < text.size(); ++i) {
-                if (!after[i])
+                if (after[i] == Break::None)
                     continue;
-                if (fits != 0 && measure(without_end_blanks(from, i + 1)) > width)
+                if (first == 0)
+                    first = i + 1;  // the first piece goes on the line even when it is too wide alone
+                if (measure(without_end_blanks(from, i + 1)) > width)
                     break;
-                fits = i + 1;  // the first piece goes on the line even when it is too wide alone
+                (after[i] == Break::Preferred ? preferred : anywhere) = i + 1;
             }
-            if (fits != 0)
-                end = fits;
+            end = preferred != 0 ? preferred : anywhere != 0 ? anywhere : first != 0 ? first : end;
         }
         lines.emplace_back(without_end_blanks(from, end));
         from = end;

@@ -148,16 +148,18 @@ std::string enter_folder_of(const std::string& path);
 // path: "path: message."
 std::string path_failure_text(const std::exception& failure);
 
-// Where the error box may break a line of `text`: after a blank, and after any character of a run of
-// at least long_run characters without a blank (never between the two halves of a surrogate pair),
-// so that a long message wraps within the screen. The blanks are Unicode's white space.
+// Where the error box may break a line of `text`, best first: after a blank, and after a path
+// separator ('/', '\\') inside a run of at least long_run characters without a blank (Preferred);
+// after any other character of such a run, never between the two halves of a surrogate pair
+// (Anywhere), taken only where a piece between preferred breaks is too wide alone, so that a long
+// path breaks between its names and a long message wraps within the screen. The blanks are
+// Unicode's white space.
 inline constexpr std::size_t long_run = 24;
-std::vector<bool> break_opportunities(std::u16string_view text);
-// The text with `mark` after each character where a run without a blank may break (a label that
-// breaks lines only at such marks, a zero-width space, then breaks it as the rule says).
-std::u16string with_breaks_marked(std::u16string_view text, char16_t mark);
+enum class Break : unsigned char { None, Anywhere, Preferred };
+std::vector<Break> break_opportunities(std::u16string_view text);
 // The text in lines no wider than `width` by `measure` (the pixels of a piece of text), each broken at
-// the last opportunity that fits; a line ends at a break without the blanks at its end.
+// the last preferred opportunity that fits, else at the last one of any kind that fits; a line ends
+// at a break without the blanks at its end. Both toolkits' boxes show these lines.
 std::vector<std::u16string> wrapped(std::u16string_view text, int width,
                                     const std::function<int(std::u16string_view)>& measure);
 

@@ -2,6 +2,7 @@
 
 #include "run.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -25,10 +26,22 @@ constexpr Qt::WindowFlags titleBar = Qt::Window | Qt::WindowTitleHint | Qt::Wind
                                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+// To a screen reader the window is a frame, a top-level window of its own: Qt gives a top-level
+// widget that is neither a main window nor a dialog the role of a client area, which AT-SPI calls a
+// filler, and a screen reader then does not treat it as a window.
+QAccessibleInterface* frameForTheForm(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TForm1") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, titleBar)
 {
+    static const bool frameRole = (QAccessible::installFactory(frameForTheForm), true);
+    (void)frameRole;
     catalogue_ = pairfold::catalogue_name;
     // Look: button-face background, the window font, and the layout scaled to that font's text height.
     setBackgroundRole(QPalette::Button);

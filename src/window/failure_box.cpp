@@ -4,21 +4,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
-
-namespace {
-
-// The text as the box shows it: a zero-width space wherever the form lets a run without a blank break
-// (a label breaks lines only at such opportunities).
-QString breakableAnywhere(const QString& text)
-{
-    return QString::fromStdU16String(pairfold::form::with_breaks_marked(text.toStdU16String(), u'\u200B'));
-}
-
-}  // namespace
+#include <QStringList>
 
 void showFailureBox(const QString& text)
 {
@@ -27,19 +19,28 @@ void showFailureBox(const QString& text)
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);  // a catalogue text is never read as markup
-    // A long message wraps, breaking anywhere where it has no blank, so that the box keeps within
-    // the screen (the box then takes at most about half its width). The box's own label, whose text
-    // is the box's text (what Ctrl+C copies), stays as it is but hidden; a label in its place shows
-    // the breakable text.
-    const QString breakable = breakableAnywhere(text);
+    // The message in the form's lines, at most half the screen wide, as the Windows box shows it: a
+    // long path breaks after its separators. The box's own label, whose text is the box's text (what
+    // Ctrl+C copies), stays as it is but hidden; a label in its place shows the lines, and gives a
+    // screen reader the text as it stands.
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (breakable != text && label != nullptr && grid != nullptr) {
+    if (label != nullptr && grid != nullptr) {
+        const QScreen* screen = box.parentWidget() != nullptr ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+        const QFontMetrics metrics(label->font());
+        QStringList lines;
+        for (const std::u16string& line :
+             pairfold::form::wrapped(text.toStdU16String(), screen->availableGeometry().width() / 2,
+                                     [&metrics](std::u16string_view piece) {
+                                         return metrics.horizontalAdvance(
+                                             QString::fromUtf16(piece.data(), qsizetype(piece.size())));
+                                     }))
+            lines << QString::fromStdU16String(line);
         int row = 0, column = 0, rows = 0, columns = 0;
         grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
-        auto* shown = new QLabel(breakable, &box);
+        auto* shown = new QLabel(lines.join(QLatin1Char('\n')), &box);
         shown->setTextFormat(Qt::PlainText);
-        shown->setWordWrap(true);
+        shown->setAccessibleName(text);
         shown->setAlignment(label->alignment());
         shown->setContentsMargins(label->contentsMargins());
         shown->setTextInteractionFlags(label->textInteractionFlags());

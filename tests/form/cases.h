@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace cases {
 
@@ -128,16 +129,37 @@ inline constexpr Outcome outcomes[] = {
 };
 
 // Long messages: the error box keeps within the screen and wraps, a run without a blank broken
-// where it must; the limit text is Edit1's, `repeat` times `piece`.
+// where it must; the limit text is Edit1's, `repeat` times `piece`. A path breaks between its names
+// (`between_names`): after a separator, never inside a name that fits a line.
 struct LongMessage {
     const char* row;
     const char* piece;
     int repeat;
+    bool between_names;
 };
 inline constexpr LongMessage longMessages[] = {
-    {"300 letters without a blank", "x", 300},
-    {"beyond the Basic Multilingual Plane", "\xf0\x9f\x8c\x9f", 40},  // a glowing star, two UTF-16 units
-    {"words and a long run", "word ", 30},
+    {"300 letters without a blank", "x", 300, false},
+    {"beyond the Basic Multilingual Plane", "\xf0\x9f\x8c\x9f", 40, false},  // a glowing star, two UTF-16 units
+    {"words and a long run", "word ", 30, false},
+    {"a long path", "/home/observer/catalogues", 12, true},
 };
+
+// Whether the box's `lines` of `text` (UTF-16) each end after a path separator or at a blank, the
+// last line aside: no line broke inside a name.
+inline bool brokeBetweenNames(const std::u16string& text, const std::vector<std::u16string>& lines)
+{
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+        if (text.compare(at, lines[line].size(), lines[line]) != 0)
+            return false;
+        at += lines[line].size();
+        const bool last = line + 1 == lines.size();
+        if (!last && !(text[at - 1] == u'/' || text[at - 1] == u'\\' || (at < text.size() && text[at] == u' ')))
+            return false;
+    }
+    return at == text.size();
+}
 
 }  // namespace cases

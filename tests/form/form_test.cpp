@@ -87,22 +87,35 @@ TEST(Form, TitleFromTheProgramFile)
 #endif
 }
 
+// The text with '|' after each character where a run without a blank may break.
+std::u16string with_breaks_marked(std::u16string_view text)
+{
+    const std::vector<Break> after = break_opportunities(text);
+    std::u16string marked;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        marked += text[i];
+        if (after[i] == Break::Anywhere || (after[i] == Break::Preferred && (text[i] == u'/' || text[i] == u'\\')))
+            marked += u'|';
+    }
+    return marked;
+}
+
 TEST(Form, ABoxBreaksOnlyLongRunsAnywhere)
 {
     const std::u16string short_run(long_run - 1, u'x');
     const std::u16string long_run_text(long_run, u'x');
-    EXPECT_EQ(with_breaks_marked(short_run + u" a", u'|'), short_run + u" a");
+    EXPECT_EQ(with_breaks_marked(short_run + u" a"), short_run + u" a");
     std::u16string marked;
     for (std::size_t i = 0; i < long_run; ++i)
         marked += u"x|";
-    EXPECT_EQ(with_breaks_marked(long_run_text + u" a", u'|'), marked + u" a");
+    EXPECT_EQ(with_breaks_marked(long_run_text + u" a"), marked + u" a");
     // A character beyond the Basic Multilingual Plane stays whole: no mark between its two halves.
     std::u16string stars, starsMarked;
     for (std::size_t i = 0; i < long_run; ++i) {
         stars += u"\U0001F31F";
         starsMarked += u"\U0001F31F|";
     }
-    EXPECT_EQ(with_breaks_marked(stars, u'|'), starsMarked);
+    EXPECT_EQ(with_breaks_marked(stars), starsMarked);
     // Unicode's blanks end a run: a no-break space among them, as the label breaking at it does.
     // Every other character joins the runs either side of it into one long enough to break.
     const char16_t blanks[] = {u'\t', u'\n', 0x0B, 0x0C, u'\r', u' ', 0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
@@ -110,14 +123,14 @@ TEST(Form, ABoxBreaksOnlyLongRunsAnywhere)
     for (const char16_t blank : blanks) {
         SCOPED_TRACE("U+" + std::to_string(blank));
         const std::u16string text = short_run + blank + short_run;
-        EXPECT_EQ(with_breaks_marked(text, u'|'), text);
+        EXPECT_EQ(with_breaks_marked(text), text);
     }
     const char16_t others[] = {0x08, 0x0E, 0x84, 0x86, 0x9F, 0xA1, 0x167F, 0x1681, 0x180E, 0x1FFF, 0x200B, 0x2027, 0x202A,
                                0x202E, 0x2030, 0x205E, 0x2060, 0x2FFF, 0x3001, 0xFEFF};
     for (const char16_t other : others) {
         SCOPED_TRACE("U+" + std::to_string(other));
         const std::u16string text = short_run + other + short_run;
-        EXPECT_NE(with_breaks_marked(text, u'|'), text);
+        EXPECT_NE(with_breaks_marked(text), text);
     }
 }
 
@@ -135,6 +148,13 @@ TEST(Form, ABoxWrapsWithinItsWidth)
         {std::u16string(15, u'y') + u"  zz", 10, {std::u16string(15, u'y'), u"zz"}},  // after a line too wide alone too
         {std::u16string(30, u'x'), 10, {std::u16string(10, u'x'), std::u16string(10, u'x'), std::u16string(10, u'x')}},
         {u"a " + std::u16string(15, u'y'), 10, {u"a", std::u16string(15, u'y')}},  // too short a run to break
+        // A long path breaks after its separators, never inside a name that fits a line ...
+        {u"/home/observer/catalogues/SAC_DSTARS.txt: File not found.", 20,
+         {u"/home/observer/", u"catalogues/", u"SAC_DSTARS.txt: File", u"not found."}},
+        {u"C:\\Users\\observer\\catalogues\\SAC.txt", 12, {u"C:\\Users\\", u"observer\\", u"catalogues\\", u"SAC.txt"}},
+        // ... and inside a name only where the name alone is too wide.
+        {u"/" + std::u16string(30, u'x') + u"/a", 10,
+         {u"/", std::u16string(10, u'x'), std::u16string(10, u'x'), std::u16string(10, u'x'), u"/a"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrapped(c.text, c.width, units), c.lines);

@@ -379,7 +379,18 @@ void longMessages(TForm1& form)
         std::wstring seen = withoutLineBreaks(box.text);
         for (std::size_t at; (at = seen.find(L' ')) != std::wstring::npos;)
             seen.erase(at, 1);
-        expect(within && wrapped && pairsWhole && seen == compact,
+        std::vector<std::u16string> lines(1);
+        for (std::size_t at = 0; at < box.text.size(); ++at) {
+            if (box.text.compare(at, 2, L"\r\n") == 0) {
+                lines.emplace_back();
+                ++at;
+            } else {
+                lines.back() += static_cast<char16_t>(box.text[at]);
+            }
+        }
+        const std::u16string wanted16(wanted.begin(), wanted.end());
+        const bool betweenNames = !message.between_names || cases::brokeBetweenNames(wanted16, lines);
+        expect(within && wrapped && pairsWhole && seen == compact && betweenNames,
                std::string("a long message, ") + message.row + ": " + std::to_string(box.outer.right - box.outer.left) +
                    " px wide of " + std::to_string(work.right - work.left));
     }

@@ -464,24 +464,28 @@ void WindowTest::failuresReachTheDisplayWithTheirFullStop()
 void WindowTest::aLongMessageWrapsWithinTheScreen_data()
 {
     QTest::addColumn<QString>("limit");
+    QTest::addColumn<bool>("betweenNames");
     for (const cases::LongMessage& message : cases::longMessages)
-        QTest::newRow(message.row) << QString::fromUtf8(message.piece).repeated(message.repeat);
+        QTest::newRow(message.row) << QString::fromUtf8(message.piece).repeated(message.repeat) << message.between_names;
 }
 
 void WindowTest::aLongMessageWrapsWithinTheScreen()
 {
     QFETCH(QString, limit);
+    QFETCH(bool, betweenNames);
     connect(form_.get(), &TForm1::runFailed, &showFailureBox);
-    QSize boxSize, labelSize;
-    int lineHeight = 0;
-    QString text;
+    QSize boxSize;
+    QStringList lines;
+    QFont font;
+    QString text, accessible;
     whenTheBoxAppears([&](QMessageBox* box) {
         boxSize = box->size();
         text = box->text();
         for (const QLabel* label : box->findChildren<QLabel*>()) {  // the one that shows the message
-            if (label->isVisible() && QString(label->text()).remove(QChar(0x200B)) == text) {
-                labelSize = label->size();
-                lineHeight = QFontMetrics(label->font()).lineSpacing();
+            if (label->isVisible() && label->accessibleName() == text) {
+                lines = label->text().split(QLatin1Char('\n'));
+                font = label->font();
+                accessible = QAccessible::queryAccessibleInterface(const_cast<QLabel*>(label))->text(QAccessible::Name);
             }
         }
     });
@@ -489,9 +493,19 @@ void WindowTest::aLongMessageWrapsWithinTheScreen()
     form_->Edit1->setText(limit);
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(text, "'" + limit + "' is not a valid floating point value.");
+    QCOMPARE(accessible, text);  // a screen reader reads the message as it stands, with no marks in it
     const int screenWidth = form_->screen()->availableGeometry().width();
     QVERIFY2(boxSize.width() <= screenWidth / 2 + 100, qPrintable(QStringLiteral("%1 of %2").arg(boxSize.width()).arg(screenWidth)));
-    QVERIFY2(labelSize.height() >= 2 * lineHeight, qPrintable(QStringLiteral("label %1 high").arg(labelSize.height())));
+    QVERIFY2(lines.size() >= 2, qPrintable(lines.join(QLatin1String(" | "))));
+    for (const QString& line : lines)
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(line) <= screenWidth / 2, qPrintable(line));
+    QString compact = text, seen = lines.join(QString());
+    QCOMPARE(seen.remove(QLatin1Char(' ')), compact.remove(QLatin1Char(' ')));
+    std::vector<std::u16string> shown;
+    for (const QString& line : lines)
+        shown.push_back(line.toStdU16String());
+    if (betweenNames)
+        QVERIFY2(cases::brokeBetweenNames(text.toStdU16String(), shown), qPrintable(lines.join(QLatin1String(" | "))));
 }
 
 // The wrapped message shows the very characters of the text: no break inside a character beyond
@@ -515,7 +529,7 @@ void WindowTest::aLongMessageShowsItsCharactersAsTheyAre()
     whenTheBoxAppears([&](QMessageBox* box) {
         text = box->text();
         for (const QLabel* label : box->findChildren<QLabel*>()) {
-            if (label->isVisible() && QString(label->text()).remove(QChar(0x200B)) == text) {
+            if (label->isVisible() && label->accessibleName() == text) {
                 shown = label->text();
                 format = label->textFormat();
             }
@@ -525,7 +539,7 @@ void WindowTest::aLongMessageShowsItsCharactersAsTheyAre()
     form_->Edit1->setText(limit);
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(text, "'" + limit + "' is not a valid floating point value.");
-    QVERIFY2(shown != text, "the long run was not made breakable");
+    QVERIFY2(shown.contains(QLatin1Char('\n')), "the long run was not broken");
     for (int i = 0; i < shown.size(); ++i) {
         if (shown.at(i).isHighSurrogate())
             QVERIFY2(i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate(), qPrintable(QStringLiteral("a pair broken at %1").arg(i)));
@@ -579,7 +593,7 @@ void WindowTest::aScreenReaderNamesTheLimitBoxes()
             labelled = labelled || relation.first->object() == b.label;
         QVERIFY2(labelled, b.name);
     }
-    QCOMPARE(QAccessible::queryAccessibleInterface(form_.get())->role(), QAccessible::Client);  // a top-level widget's
+    QCOMPARE(QAccessible::queryAccessibleInterface(form_.get())->role(), QAccessible::Window);  // a frame, to AT-SPI
     connect(form_.get(), &TForm1::runFailed, &showFailureBox);
     QAccessible::Role boxRole = QAccessible::NoRole;
     whenTheBoxAppears([&](QMessageBox* box) { boxRole = QAccessible::queryAccessibleInterface(box)->role(); });
