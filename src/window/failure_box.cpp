@@ -3,6 +3,7 @@
 #include "form.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QGridLayout>
@@ -11,6 +12,25 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Asks a window that the window system made maximised or full screen to be back in no state.
+class BoxKeepsItsSize : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window != nullptr && event->type() == QEvent::WindowStateChange && event->spontaneous() &&
+            window->windowStates().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen))
+            QTimer::singleShot(0, window, [window] { window->setWindowStates(Qt::WindowNoState); });
+        return false;
+    }
+};
+
+}  // namespace
 
 void showFailureBox(const QString& text)
 {
@@ -18,7 +38,22 @@ void showFailureBox(const QString& text)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);  // a catalogue text is never read as markup
+    // A box offers close only: Qt draws the frame itself on Wayland, with minimise and maximise buttons
+    // unless told otherwise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Its size is its own, but a Wayland compositor may maximise it all the same (Qt's frame there draws
+    // a maximise button on every window, and the compositor has a key of its own), and it ends the
+    // connection of a window that does not take the size it configures. There the window under the
+    // box is left free to take that size for the moment (the box's own limits stay), and the box asks
+    // at once to be back at its own.
+    BoxKeepsItsSize keeper;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QTimer::singleShot(0, &box, [&box, &keeper] {
+            if (QWindow* window = box.windowHandle()) {
+                window->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+                window->installEventFilter(&keeper);
+            }
+        });
     // The message in the form's lines, at most half the screen wide, as the Windows box shows it: a
     // long path breaks after its separators. The box's own label, whose text is the box's text (what
     // Ctrl+C copies), stays as it is but hidden; a label in its place shows the lines, and gives a
