@@ -11,9 +11,11 @@ namespace {
 
 // The box's text control has a message box's identifier, so that what reads a message box reads it.
 constexpr int textId = 0xFFFF;
-constexpr int margin = 11;
-constexpr int buttonWidth = 75;
-constexpr int buttonHeight = 23;
+// The margins and OK's size as designed for a font whose text height is the form's designed one;
+// at another text height (another DPI) they scale by the form's rule, as the window does.
+constexpr int designedMargin = 11;
+constexpr int designedButtonWidth = 75;
+constexpr int designedButtonHeight = 23;
 
 struct Box {
     std::wstring text;
@@ -57,6 +59,10 @@ void layOut(HWND dialog, Box& box)
     const HGDIOBJ kept = ::SelectObject(dc, box.font);
     TEXTMETRICW font{};
     ::GetTextMetricsW(dc, &font);
+    const double scale = pairfold::form::scale_for(font.tmHeight);
+    const int margin = pairfold::form::scaled(designedMargin, scale);
+    const int buttonWidth = pairfold::form::scaled(designedButtonWidth, scale);
+    const int buttonHeight = pairfold::form::scaled(designedButtonHeight, scale);
     const auto lines = pairfold::form::wrapped(as_utf16(box.text), (work.right - work.left) / 2,
                                                [dc](std::u16string_view piece) { return widthOf(dc, piece); });
     int textWidth = 0;

@@ -166,6 +166,10 @@ struct SeenBox {
     RECT outer{};
     bool stayed = false;  // the watcher's Escape or close button left it open
     Drawn textDrawn;      // the message as it is drawn
+    RECT ok{};            // OK, in the box's client area
+    SIZE okText{};        // "OK" in OK's font
+    int fontHeight = 0;   // the text height of OK's font, the box's
+    POINT picture{};      // the stop icon's corner, the first control, in the client area
 };
 
 // How the watcher answers a box: OK, as by default, or a user's other way to close it.
@@ -191,6 +195,24 @@ std::thread watchForBoxes(std::vector<SeenBox>& seen, int count, int patienceMs 
                 ::GetWindowRect(box, &one.outer);
                 if (HWND text = ::GetDlgItem(box, 0xFFFF))
                     one.textDrawn = drawnPixels(text);
+                if (HWND ok = ::GetDlgItem(box, IDOK)) {
+                    ::GetWindowRect(ok, &one.ok);
+                    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&one.ok), 2);
+                    HDC dc = ::GetDC(ok);
+                    const HGDIOBJ kept = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(ok, WM_GETFONT, 0, 0)));
+                    TEXTMETRICW metrics{};
+                    ::GetTextMetricsW(dc, &metrics);
+                    one.fontHeight = metrics.tmHeight;
+                    ::GetTextExtentPoint32W(dc, L"OK", 2, &one.okText);
+                    ::SelectObject(dc, kept);
+                    ::ReleaseDC(ok, dc);
+                }
+                if (HWND first = ::GetWindow(box, GW_CHILD)) {
+                    RECT place{};
+                    ::GetWindowRect(first, &place);
+                    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+                    one.picture = {place.left, place.top};
+                }
                 if (answer == BoxAnswer::Escape) {  // on the box's OK, which has the focus
                     HWND focus = ::GetDlgItem(box, IDOK);
                     ::PostMessageW(focus != nullptr ? focus : box, WM_KEYDOWN, VK_ESCAPE, 1);
@@ -350,6 +372,30 @@ void boxAnswers(TForm1& form)
         expect(box.text == L"File not found." && !box.stayed, std::string("the box ends with ") + how + ": " +
                                                                    (box.stayed ? "it stayed" : pairfold::utf8(box.text)));
     }
+}
+
+// The box at the screen's DPI (the prefix's, 96, 144 or 192): OK and the margins grow with its
+// font, as the window does, so that "OK" keeps room around it and the icon its distance from the edges.
+void boxScales(TForm1& form)
+{
+    setSort(form, true);
+    ::SetWindowTextW(form.Edit1, L"x");
+    const SeenBox box = clickStart(form);
+    setSort(form, false);
+    ::SetWindowTextW(form.Edit1, L"2.3");
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    const int okWidth = box.ok.right - box.ok.left, okHeight = box.ok.bottom - box.ok.top;
+    const std::string seen = "at " + std::to_string(dpi) + " DPI, a text height of " + std::to_string(box.fontHeight) +
+                             ": OK " + std::to_string(okWidth) + " x " + std::to_string(okHeight) + " for a text " +
+                             std::to_string(box.okText.cx) + " x " + std::to_string(box.okText.cy) + ", the icon at " +
+                             std::to_string(box.picture.x) + ", " + std::to_string(box.picture.y);
+    std::printf("%s\n", seen.c_str());
+    expect(box.fontHeight > 0 && okWidth >= box.okText.cx + 4 * box.fontHeight && okHeight * 4 >= box.okText.cy * 7,
+           "OK has room around its text, " + seen);
+    expect(box.picture.x * 10 >= box.fontHeight * 8 && box.picture.y * 10 >= box.fontHeight * 8,
+           "the margins keep to the font's height, " + seen);
 }
 
 void longMessages(TForm1& form)
@@ -728,6 +774,7 @@ const Group groups[] = {
     {"keys", [](TForm1& form, const Arguments&) { keys(form); }, nullptr},
     {"outcomes", [](TForm1& form, const Arguments&) { outcomes(form); boxAnswers(form); }, nullptr},
     {"long_messages", [](TForm1& form, const Arguments&) { longMessages(form); }, nullptr},
+    {"box_scales", [](TForm1& form, const Arguments&) { boxScales(form); }, nullptr},
     {"focus", [](TForm1& form, const Arguments&) { focusKept(form); }, nullptr},
     {"screen_reader", [](TForm1& form, const Arguments&) { screenReaderNames(form); }, nullptr},
     {"sorted_and_maximised", [](TForm1& form, const Arguments& a) { sortedAndMaximised(form, a.sample, a.sorted); }, nullptr},
