@@ -82,7 +82,7 @@ void nameForScreenReaders(HWND window)
 
 }  // namespace
 
-std::unique_ptr<TForm1> TForm1::create(HINSTANCE instance, const std::string& catalogue)
+std::unique_ptr<TForm1> TForm1::create(HINSTANCE instance, const std::string& catalogue, HWND application)
 {
     static ATOM registered = 0;
     if (registered == 0) {
@@ -106,9 +106,10 @@ std::unique_ptr<TForm1> TForm1::create(HINSTANCE instance, const std::string& ca
     (void)com;
     std::unique_ptr<TForm1> form(new TForm1());
     form->catalogue_ = catalogue;
+    form->application_ = application;
     form->window = ::CreateWindowExW(windowExStyle, L"TForm1", wide(pairfold::form::caption).c_str(), windowStyle,
-                                     pairfold::form::outer_left, pairfold::form::outer_top, 0, 0, nullptr, nullptr, instance,
-                                     form.get());
+                                     pairfold::form::outer_left, pairfold::form::outer_top, 0, 0, application, nullptr,
+                                     instance, form.get());
     if (form->window == nullptr || !form->makeControls()) {
         const DWORD error = ::GetLastError();  // what the clean-up below would overwrite
         form.reset();
@@ -295,6 +296,14 @@ LRESULT TForm1::onMessage(UINT message, WPARAM w, LPARAM l)
     case WM_CTLCOLORSTATIC:
         ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_SYSCOMMAND:
+        // Minimised, the program is minimised on the taskbar: its application window is, and the
+        // window, which it owns, is hidden with it until the taskbar restores it.
+        if ((w & 0xFFF0) == SC_MINIMIZE && application_ != nullptr) {
+            ::ShowWindow(application_, SW_MINIMIZE);
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, w, l);
     case WM_CLOSE:
         ::DestroyWindow(window);
         return 0;

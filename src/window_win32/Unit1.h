@@ -15,8 +15,10 @@
 class TForm1 final : public pairfold::form::FormView {
 public:
     // Makes the window (its class registered the first time), not yet shown, its runs reading
-    // `catalogue`. Null when Windows cannot make it, with GetLastError() saying why.
-    static std::unique_ptr<TForm1> create(HINSTANCE instance, const std::string& catalogue);
+    // `catalogue`, owned by `application` when given (the application window, which then stands
+    // for it on the taskbar, and which its minimise minimises). Null when Windows cannot make it,
+    // with GetLastError() saying why.
+    static std::unique_ptr<TForm1> create(HINSTANCE instance, const std::string& catalogue, HWND application = nullptr);
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
     ~TForm1();
@@ -59,6 +61,7 @@ private:
     HFONT font_ = nullptr;
     double scale_ = 1.0;
     HWND focused_ = nullptr;  // the control that had the focus when the window was last deactivated
+    HWND application_ = nullptr;  // the owner that stands for the window on the taskbar, if any
 };
 
 // Runs the message loop until the window is closed.

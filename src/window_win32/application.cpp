@@ -48,7 +48,66 @@ bool answerOnTheConsole(const std::string& text, bool error)
     return done;
 }
 
-std::unique_ptr<TForm1> startPairfold(HINSTANCE instance, const std::vector<std::string>& paths, int show)
+namespace {
+
+// The window that should have the focus of the program: the form the application window stands
+// for (kept in its user data), or the error box that is up over it; the application window itself
+// before there is a form.
+HWND frontOf(HWND application)
+{
+    HWND front = reinterpret_cast<HWND>(::GetWindowLongPtrW(application, GWLP_USERDATA));
+    if (front == nullptr || !::IsWindow(front))
+        return application;
+    while (!::IsWindowEnabled(front)) {  // a box is up over it
+        HWND popup = ::GetLastActivePopup(front);
+        if (popup == front)
+            break;
+        front = popup;
+    }
+    return front;
+}
+
+LRESULT CALLBACK applicationProc(HWND application, UINT message, WPARAM w, LPARAM l)
+{
+    switch (message) {
+    case WM_ACTIVATE:
+        if (LOWORD(w) != WA_INACTIVE && HIWORD(w) == 0) {  // active, not minimised: the form takes it
+            HWND front = frontOf(application);
+            if (front != application)
+                ::SetActiveWindow(front);
+        }
+        return 0;
+    case WM_CLOSE:  // from the taskbar: the form closes, or the box that is up over it
+        if (HWND front = frontOf(application); front != application)
+            ::PostMessageW(front, WM_CLOSE, 0, 0);
+        return 0;
+    default:
+        return ::DefWindowProcW(application, message, w, l);
+    }
+}
+
+}  // namespace
+
+HWND makeApplicationWindow(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = applicationProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = L"TApplication";
+    windowClass.hIcon = ::LoadIconW(instance, L"MAINICON");
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    if (::RegisterClassExW(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+    return ::CreateWindowExW(0, L"TApplication", applicationTitle().c_str(),
+                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                             ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+                             nullptr, instance, nullptr);
+}
+
+std::unique_ptr<TForm1> startPairfold(HINSTANCE instance, const std::vector<std::string>& paths, int show,
+                                      HWND application)
 {
     std::string catalogue = pairfold::catalogue_name;
     if (!paths.empty()) {
@@ -61,11 +120,15 @@ std::unique_ptr<TForm1> startPairfold(HINSTANCE instance, const std::vector<std:
             return nullptr;
         }
     }
-    std::unique_ptr<TForm1> form = TForm1::create(instance, catalogue);
+    std::unique_ptr<TForm1> form = TForm1::create(instance, catalogue, application);
     if (!form) {
         const DWORD error = ::GetLastError();
         showFailureBox(pairfold::file_failure(static_cast<int>(error != 0 ? error : ERROR_GEN_FAILURE)).display_text());
         return nullptr;
+    }
+    if (application != nullptr) {
+        ::SetWindowLongPtrW(application, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form->window));
+        ::ShowWindow(application, SW_SHOWNOACTIVATE);
     }
     ::ShowWindow(form->window, show);
     return form;

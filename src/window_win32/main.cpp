@@ -34,6 +34,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
             showFailureBox(pairfold::form::usage_box_text(arguments));  // no console to answer on
         return answer.status_unwritten;
     }
-    std::unique_ptr<TForm1> form = startPairfold(instance, arguments.paths, show);
-    return form ? runMessageLoop(*form) : 1;
+    HWND application = makeApplicationWindow(instance);
+    std::unique_ptr<TForm1> form = startPairfold(instance, arguments.paths, show, application);
+    const int status = form ? runMessageLoop(*form) : 1;
+    if (application != nullptr)
+        ::DestroyWindow(application);
+    return status;
 }
