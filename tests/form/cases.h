@@ -139,7 +139,8 @@ struct LongMessage {
 };
 inline constexpr LongMessage longMessages[] = {
     {"300 letters without a blank", "x", 300, false},
-    {"beyond the Basic Multilingual Plane", "\xf0\x9f\x8c\x9f", 40, false},  // a glowing star, two UTF-16 units
+    // A glowing star, two UTF-16 units: so many that the run alone is wider than half a screen.
+    {"beyond the Basic Multilingual Plane", "\xf0\x9f\x8c\x9f", 160, false},
     {"words and a long run", "word ", 30, false},
     {"a long path", "/home/observer/catalogues", 12, true},
 };

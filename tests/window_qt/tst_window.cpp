@@ -514,7 +514,7 @@ void WindowTest::aLongMessageShowsItsCharactersAsTheyAre_data()
 {
     QTest::addColumn<QString>("limit");
     QString stars;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 160; ++i)  // so many that the run alone is wider than half a screen
         stars += QString::fromUcs4(U"\U0001F31F");  // a glowing star, two UTF-16 units
     QTest::newRow("beyond the Basic Multilingual Plane") << stars;
     QTest::newRow("markup") << QStringLiteral("<b>bold</b><i>italicxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</i>");
