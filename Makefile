@@ -4,6 +4,7 @@
 #   make headless  build, then drive the window under Xvfb and leave screenshots
 #   make package   build the Debian package hardened in build-package, and check it with lintian
 #   make windows   cross-build for Windows in build-windows, run its tests under Wine, make the zip
+#                  and the installer
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
@@ -49,6 +50,7 @@ windows: configure
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS) --output-junit junit.xml
 	tools/test-report --stage "$${PAIRFOLD_STAGE:+$${PAIRFOLD_STAGE}-}windows" build-windows/junit.xml
 	tools/make-windows-zip build-windows
+	tools/make-windows-msi build-windows
 
 clean:
 	rm -rf $(BUILD) build-package build-windows
