@@ -297,11 +297,12 @@ LRESULT TForm1::onMessage(UINT message, WPARAM w, LPARAM l)
         ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     case WM_SYSCOMMAND:
-        // Minimised, the program is minimised on the taskbar: its application window is, and the
-        // window, which it owns, is hidden with it until the taskbar restores it.
+        // Minimised, the program is minimised on the taskbar: its application window is too, and the
+        // window, which it owns, is hidden with it until the taskbar restores both.
         if ((w & 0xFFF0) == SC_MINIMIZE && application_ != nullptr) {
+            const LRESULT done = ::DefWindowProcW(window, message, w, l);
             ::ShowWindow(application_, SW_MINIMIZE);
-            return 0;
+            return done;
         }
         return ::DefWindowProcW(window, message, w, l);
     case WM_CLOSE:

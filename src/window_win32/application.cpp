@@ -77,6 +77,13 @@ LRESULT CALLBACK applicationProc(HWND application, UINT message, WPARAM w, LPARA
                 ::SetActiveWindow(front);
         }
         return 0;
+    case WM_SIZE:  // restored from the taskbar: the form, minimised with it, comes back too
+        if (w == SIZE_RESTORED) {
+            HWND form = reinterpret_cast<HWND>(::GetWindowLongPtrW(application, GWLP_USERDATA));
+            if (form != nullptr && ::IsIconic(form))
+                ::ShowWindow(form, SW_RESTORE);
+        }
+        return 0;
     case WM_CLOSE:  // from the taskbar: the form closes, or the box that is up over it
         if (HWND front = frontOf(application); front != application)
             ::PostMessageW(front, WM_CLOSE, 0, 0);
@@ -126,10 +133,10 @@ std::unique_ptr<TForm1> startPairfold(HINSTANCE instance, const std::vector<std:
         showFailureBox(pairfold::file_failure(static_cast<int>(error != 0 ? error : ERROR_GEN_FAILURE)).display_text());
         return nullptr;
     }
-    if (application != nullptr) {
+    ::ShowWindow(form->window, show);
+    if (application != nullptr) {  // after the form, which takes the activation and keeps it
         ::SetWindowLongPtrW(application, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form->window));
         ::ShowWindow(application, SW_SHOWNOACTIVATE);
     }
-    ::ShowWindow(form->window, show);
     return form;
 }
