@@ -2,7 +2,8 @@
 #   make run       build, then open the window on a copy of the bundled sample catalogue
 #   make check     build, then run every test (the window's tests headless) and list the skips
 #   make headless  build, then drive the window under Xvfb and leave screenshots
-#   make package   build the Debian package hardened in build-package, and check it with lintian
+#   make package   build the Debian source package from the last commit, and the .deb from it, in
+#                  build-package (its tests run unless DEB_BUILD_OPTIONS=nocheck); lintian checks both
 #   make windows   cross-build for Windows in build-windows, run its tests under Wine, make the zip
 #                  and the installer
 BUILD ?= build
