@@ -18,6 +18,7 @@
 // The records come from the shared real catalogue when it is at hand, else from the bundled sample.
 #include "decimal.h"
 #include "fast_path.h"
+#include "io_buffer.h"
 #include "line_reader.h"
 #include "sup_line.h"
 #include "pipeline.h"
@@ -303,10 +304,11 @@ int file_work(const char* in, const char* out, double share)
     const int output = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (input < 0 || output < 0)
         return 1;
-    std::vector<char> piece(256 * 1024);
-    for (ssize_t got; (got = ::read(input, piece.data(), piece.size())) > 0;) {
+    constexpr std::size_t piece_size = 256 * 1024;
+    pairfold::IoBuffer piece(piece_size);  // aligned as the program's own buffers are
+    for (ssize_t got; (got = ::read(input, piece.get(), piece_size)) > 0;) {
         const auto n = static_cast<std::size_t>(static_cast<double>(got) * share);
-        if (::write(output, piece.data(), n) != static_cast<ssize_t>(n))
+        if (::write(output, piece.get(), n) != static_cast<ssize_t>(n))
             return 1;
     }
     ::close(input);

@@ -49,6 +49,21 @@ public:
         std::filesystem::remove_all(folder_, ignored);
     }
     const std::string& path() const { return path_; }
+    // The first folder above the program's own that does not let anyone through (the temporary
+    // folder may lie in root's home, as in a package build as root), or "" when there is none.
+    std::string closed_folder() const
+    {
+        for (std::filesystem::path up = std::filesystem::path(folder_).parent_path(); !up.empty();
+             up = up.parent_path()) {
+            std::error_code failed;
+            const auto perms = std::filesystem::status(up, failed).permissions();
+            if (failed || (perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none)
+                return up.string();
+            if (up == up.root_path())
+                break;
+        }
+        return "";
+    }
 
 private:
     std::string folder_;

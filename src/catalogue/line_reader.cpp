@@ -22,7 +22,7 @@ std::size_t up_to_mark(const char* bytes, std::size_t n, bool& marked)
 
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
     : source_(&source), buffer_size_(std::max<std::size_t>(buffer_size, 1)),
-      storage_(new char[buffer_size_ + line_slack]()), buffer_(storage_.get()),
+      storage_(buffer_size_ + line_slack, true), buffer_(storage_.get()),
       readable_end_(buffer_ + buffer_size_ + line_slack)
 {
 }

@@ -1,6 +1,7 @@
 // Reading the catalogue line by line.
 #pragma once
 
+#include "io_buffer.h"
 #include "layout.h"
 
 #include <cstddef>
@@ -90,7 +91,7 @@ private:
 
     ByteSource* source_ = nullptr;  // none: the bytes given are all there is
     std::size_t buffer_size_ = 0;
-    std::unique_ptr<char[]> storage_;
+    IoBuffer storage_;
     const char* buffer_ = nullptr;
     const char* readable_end_ = nullptr;  // the end of what may be read from buffer_ on
     std::size_t pos_ = 0;

@@ -13,7 +13,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 }
 
 OutputFile::OutputFile(const char* name, const InputFile& catalogue, const std::function<void()>& opened)
-    : buffer_(new char[capacity]), name_(name)
+    : buffer_(capacity), name_(name)
 {
     open(catalogue, opened);
 }

@@ -160,7 +160,7 @@ private:
     void cut_back(const char* bytes, std::size_t reached) noexcept;
     void cut_to(long long end) noexcept;
 
-    std::unique_ptr<char[]> buffer_;
+    IoBuffer buffer_;
     const char* name_;
     std::size_t used_ = 0;
     long long written_ = 0;  // bytes in the file: whole lines

@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include "failure.h"
+#include "io_buffer.h"
 #include "line_reader.h"
 #include "record.h"
 
@@ -31,7 +32,7 @@ class ChunkOutput final : public Output {
 public:
     struct Full {};
 
-    explicit ChunkOutput(std::size_t room) : capacity_(room), bytes_(new char[capacity_]) {}
+    explicit ChunkOutput(std::size_t room) : capacity_(room), bytes_(room) {}
 
     char* reserve(std::size_t n) override
     {
@@ -52,7 +53,7 @@ public:
 
 private:
     std::size_t capacity_;
-    std::unique_ptr<char[]> bytes_;
+    IoBuffer bytes_;
     std::size_t used_ = 0;
 };
 
@@ -60,11 +61,22 @@ private:
 // chunk's start; the writer adds the lines of the chunks before.
 struct Chunk {
     explicit Chunk(const PipelineShape& shape)
-        : capacity(shape.chunk_bytes), input(new char[capacity + line_slack]()), output(shape.output_bytes)
+        : capacity(shape.chunk_bytes), input(IoBuffer::alignment + capacity + line_slack, true),
+          output(shape.output_bytes)
     {
     }
 
-    std::string_view bytes() const { return {input.get(), size}; }
+    char* data() { return input.get() + start; }
+    const char* data() const { return input.get() + start; }
+    std::string_view bytes() const { return {data(), size}; }
+    // Makes `n` bytes the chunk's first, placed so that they end on a boundary of the buffer's
+    // alignment: the read that follows them starts on one.
+    void place(const char* bytes_to_place, std::size_t n)
+    {
+        start = (IoBuffer::alignment - n % IoBuffer::alignment) % IoBuffer::alignment;
+        std::memmove(data(), bytes_to_place, n);
+        size = n;
+    }
     // Reads the chunk's lines from `begin` to `end` (the end of its lines by default), with the room
     // after them that the fast path may read.
     LineReader reader(std::size_t begin, std::size_t end) const
@@ -75,7 +87,8 @@ struct Chunk {
 
     // The reader's part.
     std::size_t capacity;
-    std::unique_ptr<char[]> input;
+    IoBuffer input;
+    std::size_t start = 0;             // where the chunk's bytes begin in `input`
     std::size_t size = 0;              // whole lines; the last one's line feed missing at the input's end
     bool first = false;                // begins with the header
     std::exception_ptr read_failure;   // the input failed after these lines
@@ -123,8 +136,7 @@ public:
         c.first = first_;
         first_ = false;
         c.read_failure = nullptr;
-        std::memcpy(c.input.get(), tail_.get(), tail_size_);
-        c.size = tail_size_;
+        c.place(tail_.get(), tail_size_);
         tail_size_ = 0;
         for (;;) {
             bool whole_read = true;
@@ -133,7 +145,7 @@ public:
             const std::size_t cut = end_of_lines(c);
             if (cut > 0) {
                 tail_size_ = c.size - cut;
-                std::memcpy(tail_.get(), c.input.get() + cut, tail_size_);
+                std::memcpy(tail_.get(), c.data() + cut, tail_size_);
                 c.size = cut;
                 return true;
             }
@@ -147,7 +159,7 @@ public:
                 return c.size > 0;  // the last line, without a line feed
             }
             if (c.size == shape_.chunk_bytes)
-                c.size = shorten_long_line(c.input.get(), c.size);
+                c.place(c.data(), shorten_long_line(c.data(), c.size));
         }
     }
 
@@ -156,7 +168,7 @@ private:
     // byte 26, a failed read or a stop ends the input.
     bool fill(Chunk& c)
     {
-        char* const room = c.input.get() + c.size;
+        char* const room = c.data() + c.size;
         const std::size_t wanted = shape_.chunk_bytes - c.size;
         std::size_t n = 0;
         try {
@@ -180,7 +192,7 @@ private:
     // The end of the chunk's last whole line, or 0 when it holds none.
     static std::size_t end_of_lines(const Chunk& c)
     {
-        const char* const begin = c.input.get();
+        const char* const begin = c.data();
         const char* end = begin + c.size;
         while (end != begin && end[-1] != line_feed)
             --end;

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sched.h>
 
 namespace pairfold {
 namespace {
@@ -228,6 +231,59 @@ TEST(Cli, ALineCutByAFailedReadIsNotConverted)
         EXPECT_EQ(o.err, "pairfold-convert: SAC_DSTARS.txt: I/O error 5.\n");
         EXPECT_FALSE(file_exists("Pairfold.sup"));
         EXPECT_EQ(read_file(intermediate_name), first_lines(whole, whole_lines));
+    }
+}
+
+// Every read of the catalogue and every write of dbl.sup starts on a 64-byte boundary, where the
+// kernel copies fastest (a start a few bytes past one makes a large read several times slower): on
+// this thread (a small catalogue, or one core) and through the pipeline, with a line longer than a
+// chunk among the others. The fault library records each call's start.
+TEST(Cli, EveryReadAndWriteStartsOnA64ByteBoundary)
+{
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE}; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    struct Case {
+        const char* name;
+        int records;
+        bool one_core;
+    };
+    for (const Case& c : {Case{"a small catalogue", 12, false}, Case{"through the pipeline", 30000, false},
+                          Case{"a large one on one core", 30000, true}}) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string catalogue = numbered_catalogue(c.records);
+        const std::size_t middle = first_lines(catalogue, c.records / 2).size();
+        write_file(catalogue_name, catalogue.substr(0, middle) + std::string(300 * 1024, ' ') + "\n" +
+                                       catalogue.substr(middle));
+        if (c.one_core) {
+            ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // which the program inherits
+        }
+        const Outcome o = convert_with_faults("PAIRFOLD_FAULT_ADDRESSES=addresses.txt");
+        ::sched_setaffinity(0, sizeof all, &all);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read_file("Pairfold.sup"), converted_in_memory(read_file(catalogue_name)));
+        int reads = 0;
+        int writes = 0;
+        std::string misaligned;
+        std::istringstream log(read_file("addresses.txt"));
+        for (std::string call, name, offset, count; log >> call >> name >> offset >> count;) {
+            if (name != catalogue_name && name != intermediate_name)
+                continue;
+            (call == "read" ? reads : writes) += 1;
+            if (offset != "0")
+                misaligned += call + " of " + name + " at 64 * k + " + offset + " (" + count + " bytes)\n";
+        }
+        EXPECT_GT(reads, 1);
+        EXPECT_GT(writes, 0);
+        EXPECT_EQ(misaligned, "");
     }
 }
 

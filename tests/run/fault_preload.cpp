@@ -27,6 +27,9 @@
 //   PAIRFOLD_FAULT_SYNC=NAME     fdatasync and fsync of the file named NAME fail with EIO, doing
 //                                nothing ("folder": of a folder)
 //   PAIRFOLD_FAULT_EVENTFD=1     eventfd fails with EMFILE: no wake event can be made
+//   PAIRFOLD_FAULT_ADDRESSES=FILE   each read and write of a regular file is added to FILE, a
+//                                line each: "read NAME K COUNT" or "write NAME K COUNT", where the
+//                                call's memory starts K bytes past a 64-byte boundary
 //   PAIRFOLD_FAULT_SLOW_NUMBER=TEXT   reading a number whose text begins with TEXT (strtold_l)
 //                                waits, up to 3 s, until another thread of the process waits in
 //                                poll, as a pipeline's reader waits for its pipe (at once in a
@@ -37,6 +40,7 @@
 #include <csignal>
 #include <new>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -114,11 +118,38 @@ void change_when_due(int fd, ssize_t got)
     }
 }
 
+const auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
+
+// Where the memory of a read or write of a regular file starts, for PAIRFOLD_FAULT_ADDRESSES.
+void log_address(const char* call, int fd, const void* memory, size_t count)
+{
+    const char* log = std::getenv("PAIRFOLD_FAULT_ADDRESSES");
+    struct stat file {};
+    if (log == nullptr || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))
+        return;
+    const std::string path = path_of(fd);
+    const std::string line = std::string(call) + " " + path.substr(path.rfind('/') + 1) + " " +
+                             std::to_string(reinterpret_cast<std::uintptr_t>(memory) % 64) + " " +
+                             std::to_string(count) + "\n";
+    const int out = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (out >= 0) {
+        [[maybe_unused]] const ssize_t wrote = real_write(out, line.data(), line.size());
+        ::close(out);
+    }
+}
+
 }  // namespace
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count)
+{
+    log_address("write", fd, buffer, count);
+    return real_write(fd, buffer, count);
+}
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count)
 {
     static const auto real_read = next<ssize_t (*)(int, void*, size_t)>("read");
+    log_address("read", fd, buffer, count);
     const char* setting = std::getenv("PAIRFOLD_FAULT_READ");
     const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
     if (colon == nullptr || !is_named(fd, std::string(setting, colon))) {

@@ -78,6 +78,8 @@ TEST(Limits, AProcessLimitThatAllowsNoThreadLeavesTheResultAsItIs)
     const std::string whole = whole_result(numbered_catalogue(through_the_pipeline));
     write_file(catalogue_name, numbered_catalogue(through_the_pipeline));
     const StagedProgram program(PAIRFOLD_CONVERT);
+    if (const std::string closed = program.closed_folder(); ::geteuid() == 0 && !closed.empty())
+        GTEST_SKIP() << "the program cannot be staged where 'nobody' may run it: " << closed << " lets nobody through";
     std::string why;
     const int status = run_unprivileged(
         [&] {
