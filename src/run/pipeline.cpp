@@ -299,8 +299,10 @@ private:
 
 // The chunks in flight, a ring of slots in file order: the reader fills slot k % n with chunk k once
 // the writer has given it back, a worker converts it, the writer writes it. One mutex guards the
-// counters and states, and one condition variable says that any of them changed; each thread
-// holds the lock only to move a chunk on, never while it reads, converts or writes.
+// counters and states, and each role waits on a condition variable of its own, woken only by what
+// it waits for: the reader by a freed slot, the workers by a filled chunk or the input's end, the
+// writer by either of those or a converted chunk. Each thread holds the lock only to move a chunk
+// on, never while it reads, converts or writes, and wakes the others once it has let go.
 class Ring {
 public:
     // `wake`, when not no_handle, is set at the stop, for a reader that waits for its input.
@@ -317,7 +319,7 @@ public:
             Slot& slot = at(k);
             {
                 std::unique_lock<std::mutex> hold(mutex_);
-                changed_.wait(hold, [&] { return stopping_ || slot.state == State::free; });
+                slot_freed_.wait(hold, [&] { return stopping_ || slot.state == State::free; });
                 if (stopping_)
                     return;
             }
@@ -330,15 +332,24 @@ public:
                 slot.chunk.read_failure = std::current_exception();
                 more = last = true;
             }
-            const std::lock_guard<std::mutex> hold(mutex_);
-            if (more) {
-                slot.state = State::filled;
-                ++filled_;
+            bool ended = false;
+            {
+                const std::lock_guard<std::mutex> hold(mutex_);
+                if (more) {
+                    slot.state = State::filled;
+                    ++filled_;
+                }
+                if (!more || last)
+                    end_ = filled_;
+                ended = end_ != unknown;
             }
-            if (!more || last)
-                end_ = filled_;
-            changed_.notify_all();
-            if (end_ != unknown)
+            if (ended) {
+                chunk_filled_.notify_all();  // every worker returns
+            } else {
+                chunk_filled_.notify_one();
+            }
+            writer_wanted_.notify_one();
+            if (ended)
                 return;
         }
     }
@@ -351,7 +362,7 @@ public:
             std::size_t k = 0;
             {
                 std::unique_lock<std::mutex> hold(mutex_);
-                changed_.wait(hold, [&] { return stopping_ || next_to_convert_ < filled_ || next_to_convert_ >= end_; });
+                chunk_filled_.wait(hold, [&] { return stopping_ || next_to_convert_ < filled_ || next_to_convert_ >= end_; });
                 if (stopping_ || next_to_convert_ >= filled_)
                     return;  // stopped, or every chunk there will be is taken
                 k = next_to_convert_++;
@@ -370,7 +381,7 @@ public:
                 std::size_t other = 0;
                 {
                     std::unique_lock<std::mutex> hold(mutex_);
-                    changed_.wait(hold, [&] {
+                    writer_wanted_.wait(hold, [&] {
                         return k >= end_ || next_to_convert_ < filled_ || (k < filled_ && slot.state == State::converted);
                     });
                     if (k >= end_)
@@ -382,9 +393,11 @@ public:
                 convert_taken(other, filter, writer.fast());
             }
             writer.write(slot.chunk);
-            const std::lock_guard<std::mutex> hold(mutex_);
-            slot.state = State::free;
-            changed_.notify_all();
+            {
+                const std::lock_guard<std::mutex> hold(mutex_);
+                slot.state = State::free;
+            }
+            slot_freed_.notify_one();
         }
     }
 
@@ -392,9 +405,13 @@ public:
     // included: the writer is done, or has failed.
     void stop()
     {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        stopping_ = true;
-        changed_.notify_all();
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            stopping_ = true;
+        }
+        slot_freed_.notify_all();
+        chunk_filled_.notify_all();
+        writer_wanted_.notify_all();
         if (wake_ != no_handle)
             wake_up(wake_);
     }
@@ -414,15 +431,19 @@ private:
     void convert_taken(std::size_t k, const Filter& filter, FastPath& fast)
     {
         convert_chunk(at(k).chunk, filter, fast);
-        const std::lock_guard<std::mutex> hold(mutex_);
-        at(k).state = State::converted;
-        changed_.notify_all();
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            at(k).state = State::converted;
+        }
+        writer_wanted_.notify_one();  // only the writer waits for a converted chunk
     }
 
     std::vector<std::unique_ptr<Slot>> slots_;
     NativeHandle wake_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable slot_freed_;     // the reader's
+    std::condition_variable chunk_filled_;   // the workers'
+    std::condition_variable writer_wanted_;  // the writer's
     std::size_t filled_ = 0;           // chunks the reader has filled so far
     std::size_t next_to_convert_ = 0;  // the next chunk a worker takes
     std::size_t end_ = unknown;        // the number of chunks, once the reader has seen the end
