@@ -21,6 +21,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 namespace pairfold {
 
@@ -109,16 +113,54 @@ struct Chunk {
 // Shortens a line that has no line feed within a whole chunk to what a record can use of it, which
 // gives the very same Line: carriage returns are dropped wherever they stand (the reader drops them
 // all), the first 168 columns are kept, and of the rest one byte that is a blank only when all of it
-// is. Returns the new length.
+// is. Returns the new length. Only the kept columns are moved, and the rest is looked at up to its
+// first byte that is not a blank.
 std::size_t shorten_long_line(char* line, std::size_t n)
 {
-    char* const end = std::remove(line, line + n, carriage_return);
-    n = static_cast<std::size_t>(end - line);
-    if (n <= record_columns)
-        return n;
-    const bool blank_rest = std::all_of(line + record_columns, end, [](char c) { return c == ' '; });
-    line[record_columns] = blank_rest ? ' ' : 'x';
-    return record_columns + 1;
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < n && kept < record_columns; ++i) {
+        if (line[i] != carriage_return)
+            line[kept++] = line[i];
+    }
+    bool more = false;  // a byte past the kept columns that is not a carriage return
+    bool blank = true;  // and every such byte a blank
+#if defined(__SSE2__)
+    // 16 bytes at a time while they are all blanks or carriage returns (a long blank line's case).
+    const __m128i blanks = _mm_set1_epi8(' ');
+    const __m128i returns = _mm_set1_epi8(carriage_return);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const int are_blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks));
+        if ((are_blanks | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns))) != 0xFFFF)
+            break;  // the loop below finds the byte that is neither
+        more = more || are_blanks != 0;
+    }
+#endif
+    for (; i < n && blank; ++i) {
+        if (line[i] != carriage_return) {
+            more = true;
+            blank = line[i] == ' ';
+        }
+    }
+    if (!more)
+        return kept;
+    line[kept] = blank ? ' ' : 'x';
+    return kept + 1;
+}
+
+// The last line feed of `n` bytes, or nullptr.
+const char* last_line_feed(const char* bytes, std::size_t n)
+{
+#if defined(__GLIBC__)
+    return static_cast<const char*>(::memrchr(bytes, line_feed, n));
+#else
+    for (const char* p = bytes + n; p != bytes; --p) {
+        if (p[-1] == line_feed)
+            return p - 1;
+    }
+    return nullptr;
+#endif
 }
 
 // Cuts the catalogue into chunks of whole lines, in file order.
@@ -139,10 +181,11 @@ public:
         c.place(tail_.get(), tail_size_);
         tail_size_ = 0;
         for (;;) {
+            const std::size_t placed = c.size;  // hold no line feed: a tail, or a shortened line
             bool whole_read = true;
             while (whole_read && !at_end_ && c.size < shape_.chunk_bytes)
                 whole_read = fill(c);
-            const std::size_t cut = end_of_lines(c);
+            const std::size_t cut = end_of_lines(c, placed);
             if (cut > 0) {
                 tail_size_ = c.size - cut;
                 std::memcpy(tail_.get(), c.data() + cut, tail_size_);
@@ -189,14 +232,12 @@ private:
         return whole;
     }
 
-    // The end of the chunk's last whole line, or 0 when it holds none.
-    static std::size_t end_of_lines(const Chunk& c)
+    // The end of the chunk's last whole line, or 0 when it holds none; its first `known` bytes hold
+    // no line feed.
+    static std::size_t end_of_lines(const Chunk& c, std::size_t known)
     {
-        const char* const begin = c.data();
-        const char* end = begin + c.size;
-        while (end != begin && end[-1] != line_feed)
-            --end;
-        return static_cast<std::size_t>(end - begin);
+        const char* const feed = last_line_feed(c.data() + known, c.size - known);
+        return feed == nullptr ? 0 : static_cast<std::size_t>(feed + 1 - c.data());
     }
 
     InputSource input_;

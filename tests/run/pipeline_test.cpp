@@ -116,6 +116,9 @@ std::vector<std::pair<std::string, std::string>> catalogues()
         {"a long header", std::string(70000, 'H') + "\n" + long_lines},
         {"a long line blank in its record's columns only", h + line_with("5") + "\n" + std::string(record_columns, ' ') + "n" +
                                                                std::string(5000, ' ') + "\n" + line_with("") + "\n"},
+        {"a long line blank but for one byte far past its columns",
+         h + line_with("5") + "\n" + std::string(record_columns + 5000, ' ') + std::string(1000, '\r') + "n" +
+             std::string(100, ' ') + "\n" + line_with("") + "\n"},
         {"lone CRs inside the kept columns", lone_cr},
         {"byte 26 inside a line", carried.substr(0, carried.size() / 2) + "\x1a" + carried.substr(carried.size() / 2)},
         {"byte 26 at a line start", carried + "\x1a" + line_with("vAR") + "\n"},
