@@ -11,13 +11,18 @@
 //                                             taskset -c 0,1 and on all cores; prints each round and,
 //                                             for each setting, the medians of the ratios to cp.
 //                                             EARLIER, another build's pairfold-convert, is timed in
-//                                             the same rounds, for a before-and-after side by side
+//                                             the same rounds, for a before-and-after side by side;
+//                                             then the unusual shapes (blank primaries, lines of 20
+//                                             blanks, empty lines, short lines, lines that all go
+//                                             to the plain path, of min(MIB, 64) MiB each, and one
+//                                             blank line of 1 GiB) against cp, on one core and all
 //   pairfold-bench --file-work IN OUT SHARE   the floor: reads IN in 256 KiB pieces, writes SHARE of
 //                                             each piece to a new file and renames it over OUT
 //
 // The records come from the shared real catalogue when it is at hand, else from the bundled sample.
 #include "decimal.h"
 #include "fast_path.h"
+#include "layout.h"
 #include "io_buffer.h"
 #include "line_reader.h"
 #include "sup_line.h"
@@ -36,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -326,7 +332,8 @@ struct Medians {
     double convert;
     double floor;
     double cat;
-    double earlier;  // 0 without an earlier build
+    double earlier;          // 0 without an earlier build
+    double convert_seconds;  // pairfold-convert's own median time
 };
 
 // ROUNDS rounds under one setting (`pin`, a taskset prefix or nothing): each round runs cp,
@@ -351,7 +358,7 @@ Medians rounds_under(const std::string& pin, int rounds, double share, const cha
         commands.push_back({"earlier build", pin + "'" + earlier + "' >/dev/null"});
     for (Command& c : commands)
         run_command(c.line);  // every timed run replaces an earlier output
-    std::vector<double> convert, floor, cat, before;
+    std::vector<double> convert, floor, cat, before, seconds;
     for (int i = 0; i < rounds; ++i) {
         std::vector<Command*> turn;
         for (Command& c : commands)
@@ -360,6 +367,7 @@ Medians rounds_under(const std::string& pin, int rounds, double share, const cha
         for (Command* c : turn)
             c->seconds = run_command(c->line);
         const double cp = commands[0].seconds;
+        seconds.push_back(commands[1].seconds);
         convert.push_back(commands[1].seconds / cp);
         floor.push_back(commands[2].seconds / cp);
         cat.push_back(commands[3].seconds / cp);
@@ -372,7 +380,87 @@ Medians rounds_under(const std::string& pin, int rounds, double share, const cha
         }
         std::printf("\n");
     }
-    return {median(convert), median(floor), median(cat), earlier != nullptr ? median(before) : 0};
+    return {median(convert), median(floor), median(cat), earlier != nullptr ? median(before) : 0, median(seconds)};
+}
+
+// The unusual catalogues: each of one shape throughout, as a user's odd file may be. A line of
+// each, from the source's i-th record `r` (the first record keeps its primary magnitude).
+struct Shape {
+    const char* name;
+    std::string (*line)(const std::string& r, std::size_t i);
+};
+const Shape shapes[] = {
+    {"blank primaries",
+     [](const std::string& r, std::size_t i) {
+         std::string line = r;
+         if (i > 0 && line.size() >= pairfold::field::Primary::last)
+             line.replace(pairfold::field::Primary::first - 1, pairfold::field::Primary::width, pairfold::field::Primary::width, ' ');
+         return line;
+     }},
+    {"lines of 20 blanks", [](const std::string&, std::size_t) { return std::string(20, ' '); }},
+    {"empty lines", [](const std::string&, std::size_t) { return std::string(); }},
+    {"short lines", [](const std::string& r, std::size_t) { return r.substr(0, pairfold::field::PositionAngle::last); }},
+    {"all to the plain path",  // a separation text not seen before, once the fast path's memo is full
+     [](const std::string& r, std::size_t i) {
+         std::string line = r;
+         using pairfold::field::Separation;
+         if (line.size() >= Separation::last)
+             line.replace(Separation::first - 1, Separation::width, std::to_string(10000 + i % 90000));
+         return line;
+     }},
+};
+
+// Writes about `mib` MiB of one shape's lines, after the source's header, to `file`.
+std::uintmax_t write_shape(const std::string& file, const Shape& shape, long mib)
+{
+    const Source s = load_source();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << s.header << "\n";
+    const auto target = static_cast<std::uintmax_t>(mib) * 1024 * 1024;
+    std::uintmax_t written = s.header.size() + 1;
+    for (std::size_t i = 0; written < target; ++i) {
+        const std::string line = shape.line(s.records[i % s.records.size()], i) + "\n";
+        out << line;
+        written += line.size();
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + file);
+    return written;
+}
+
+// One line of 1 GiB of blanks without a line feed, after the header: the line must be looked at
+// to its end, and is no record.
+std::uintmax_t write_huge_line(const std::string& file)
+{
+    const Source s = load_source();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << s.header << "\n";
+    const std::string piece(1 << 20, ' ');
+    for (int i = 0; i < 1024; ++i)
+        out << piece;
+    if (!out)
+        throw std::runtime_error("cannot write " + file);
+    return s.header.size() + 1 + (std::uintmax_t{1} << 30);
+}
+
+// cp and pairfold-convert of the catalogue in the current folder, in a shuffled order each round:
+// the medians of convert's time and of its ratio to cp.
+std::pair<double, double> time_against_cp(const std::string& pin, int rounds, std::mt19937& order)
+{
+    const std::string catalogue = pairfold::catalogue_name;
+    std::vector<std::string> lines = {pin + "cp " + catalogue + " copy.txt", pin + "'" + PAIRFOLD_CONVERT + "' >/dev/null"};
+    for (const std::string& line : lines)
+        run_command(line);
+    std::vector<double> seconds, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        const bool cp_first = order() % 2 == 0;
+        const double cp = cp_first ? run_command(lines[0]) : 0;
+        const double convert = run_command(lines[1]);
+        const double cp_after = cp_first ? cp : run_command(lines[0]);
+        seconds.push_back(convert);
+        ratios.push_back(convert / cp_after);
+    }
+    return {median(seconds), median(ratios)};
 }
 
 int versus_cp(long mib, int rounds, const char* self, const char* folder, const char* earlier)
@@ -409,6 +497,33 @@ int versus_cp(long mib, int rounds, const char* self, const char* folder, const 
             std::printf(", earlier build %.2f x", medians[i].earlier);
         std::printf("\n");
     }
+
+    // The shapes, on one core and on all: pairfold-convert to cp, and its time a byte against the
+    // catalogue's above in the same setting.
+    const long shape_mib = std::min(mib, 64L);
+    std::printf("shapes (%ld MiB each, the huge line 1 GiB), %d rounds each: pairfold-convert to cp, and its "
+                "time a byte to the catalogue's\n", shape_mib, rounds);
+    const std::size_t one = 0;
+    const std::size_t all = settings.size() - 1;
+    const double real_one = medians[one].convert_seconds / static_cast<double>(w.bytes);
+    const double real_all = medians[all].convert_seconds / static_cast<double>(w.bytes);
+    const fs::path shapes_folder = w.folder / "shapes";
+    const auto measure = [&](const char* name, const std::function<std::uintmax_t(const std::string&)>& write) {
+        fs::create_directories(shapes_folder);
+        fs::current_path(shapes_folder);
+        const std::uintmax_t bytes = write(pairfold::catalogue_name);
+        const auto [one_seconds, one_ratio] = time_against_cp(settings[one].pin, rounds, order);
+        const auto [all_seconds, all_ratio] = time_against_cp(settings[all].pin, rounds, order);
+        const auto per_byte = [&](double t) { return t / static_cast<double>(bytes); };
+        std::printf("  %-22s one core %.2f x cp, %.2f x a byte; all cores %.2f x cp, %.2f x a byte\n", name,
+                    one_ratio, per_byte(one_seconds) / real_one, all_ratio, per_byte(all_seconds) / real_all);
+        std::fflush(stdout);
+        fs::current_path(w.folder);
+        fs::remove_all(shapes_folder);
+    };
+    for (const Shape& shape : shapes)
+        measure(shape.name, [&](const std::string& file) { return write_shape(file, shape, shape_mib); });
+    measure("a 1 GiB blank line", write_huge_line);
     return 0;
 }
 
