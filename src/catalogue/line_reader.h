@@ -3,6 +3,7 @@
 
 #include "io_buffer.h"
 #include "layout.h"
+#include "line_end.h"
 
 #include <cstddef>
 #include <memory>
@@ -80,6 +81,18 @@ public:
     // Reads the next line into `line` and returns true; returns false, and leaves `line` blank,
     // when the input is at its end: no byte left, or the next byte is 26.
     bool read_line(Line& line);
+
+    // Passes over the empty and all-blank lines that stand whole in the buffer from here, which are
+    // no records, in one pass over their bytes; returns how many there were. The lines after them
+    // are read as ever.
+    long skip_blank_lines()
+    {
+        if (pos_ == len_ || (buffer_[pos_] != line_feed && buffer_[pos_] != ' ' && buffer_[pos_] != carriage_return))
+            return 0;  // a record's first byte, the common case
+        long lines = 0;
+        pos_ = static_cast<std::size_t>(after_blank_lines(buffer_ + pos_, buffer_ + len_, lines) - buffer_);
+        return lines;
+    }
 
     // For a reader of bytes in memory: how many of them the lines read so far took, line ends included.
     std::size_t consumed() const { return pos_; }

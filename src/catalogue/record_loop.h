@@ -52,7 +52,10 @@ void convert_records(LineReader& reader, RecordReader& records, FastPath& fast, 
 {
     static_assert(Out::capacity >= Output::capacity, "the output's buffer holds the longest line and its slack");
     Line line;
-    while (reader.read_line(line)) {
+    for (;;) {
+        line_number += reader.skip_blank_lines();  // not records: only counted
+        if (!reader.read_line(line))
+            break;
         ++line_number;
         if (line.blank)
             continue;  // an empty or all-blank line is not a record

@@ -263,11 +263,15 @@ void convert_chunk(Chunk& c, const Filter& filter, FastPath& fast)
         long n = 0;
         if (c.first && lines.read_line(line))
             n = 1;  // the header
-        c.records_begin = c.left_end = lines.consumed();
-        c.records_begin_line = c.left_end_line = n;
-        while (lines.read_line(line) && !has_primary(line)) {
+        c.records_begin = lines.consumed();
+        c.records_begin_line = n;
+        for (;;) {  // the lines before the first record with a primary magnitude of its own
+            n += lines.skip_blank_lines();
             c.left_end = lines.consumed();
-            c.left_end_line = ++n;
+            c.left_end_line = n;
+            if (!lines.read_line(line) || has_primary(line))
+                break;
+            ++n;
         }
         LineReader rest = c.reader(c.left_end);
         long line_number = c.left_end_line;

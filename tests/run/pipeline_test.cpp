@@ -120,6 +120,9 @@ std::vector<std::pair<std::string, std::string>> catalogues()
          h + line_with("5") + "\n" + std::string(record_columns + 5000, ' ') + std::string(1000, '\r') + "n" +
              std::string(100, ' ') + "\n" + line_with("") + "\n"},
         {"lone CRs inside the kept columns", lone_cr},
+        {"a bad record after runs of empty and blank lines",
+         h + line_with("5") + "\n" + std::string(40, '\n') + "  \r\n \n\r\n" + std::string(37, '\n') + "   " +
+             std::string(20, '\n') + "     " + line_with("vAR").substr(5) + "\n" + line_with("5") + "\n"},
         {"byte 26 inside a line", carried.substr(0, carried.size() / 2) + "\x1a" + carried.substr(carried.size() / 2)},
         {"byte 26 at a line start", carried + "\x1a" + line_with("vAR") + "\n"},
         {"blank and empty lines between records", h + "\n\n" + line_with("5") + "\n   \n\n" + line_with("") + "\n\n"},
@@ -165,6 +168,16 @@ TEST(Pipeline, ThePipelineFailuresAreTheSequentialOnes)
     EXPECT_EQ(bad.failure, "'vAR' is not a valid floating point value");
     EXPECT_EQ(bad.line, 15);
     EXPECT_EQ(sequential(all[6].second, everything).failure, "'q' is not a valid integer value");
+    const auto after_blank_lines = std::find_if(all.begin(), all.end(), [](const auto& c) {
+        return c.first == "a bad record after runs of empty and blank lines";
+    });
+    ASSERT_NE(after_blank_lines, all.end());
+    // Its bad record begins with blanks, which belong to it, not to the blank lines before it.
+    for (const Outcome& late : {sequential(after_blank_lines->second, everything),
+                                parallel(after_blank_lines->second, everything, PipelineShape{})}) {
+        EXPECT_EQ(late.failure, "'vAR' is not a valid floating point value");
+        EXPECT_EQ(late.line, 2 + 40 + 3 + 37 + 20 + 1);  // the header, the record, the empty and blank lines
+    }
 }
 
 TEST(Pipeline, RandomCataloguesAndShapes)
