@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sched.h>
-
 namespace pairfold {
 namespace {
 
@@ -240,16 +238,6 @@ TEST(Cli, ALineCutByAFailedReadIsNotConverted)
 // chunk among the others. The fault library records each call's start.
 TEST(Cli, EveryReadAndWriteStartsOnA64ByteBoundary)
 {
-    cpu_set_t all;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE}; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
     struct Case {
         const char* name;
         int records;
@@ -263,11 +251,14 @@ TEST(Cli, EveryReadAndWriteStartsOnA64ByteBoundary)
         const std::size_t middle = first_lines(catalogue, c.records / 2).size();
         write_file(catalogue_name, catalogue.substr(0, middle) + std::string(300 * 1024, ' ') + "\n" +
                                        catalogue.substr(middle));
+        const auto run = [] { return convert_with_faults("PAIRFOLD_FAULT_ADDRESSES=addresses.txt"); };
+        Outcome o;
         if (c.one_core) {
-            ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // which the program inherits
+            const OnOneCore one_core;  // which the program inherits
+            o = run();
+        } else {
+            o = run();
         }
-        const Outcome o = convert_with_faults("PAIRFOLD_FAULT_ADDRESSES=addresses.txt");
-        ::sched_setaffinity(0, sizeof all, &all);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(read_file("Pairfold.sup"), converted_in_memory(read_file(catalogue_name)));
         int reads = 0;

@@ -14,35 +14,21 @@ TEST(Limits, OneUsableCoreConvertsWithoutThreads)
     ScratchDir dir;
     const std::string catalogue = numbered_catalogue(through_the_pipeline);
     write_file(catalogue_name, catalogue);
-    cpu_set_t all;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE}; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // this thread's, which the run asks for
     int threads = 0;
     RunHooks hooks;
     hooks.starting_thread = [&](int) { ++threads; };
     std::string alone;
     std::string piped;
     int threads_alone = 0;
-    try {
+    {
+        const OnOneCore one_core;  // this thread's, which the run asks for
         run_conversion(RunInputs{}, hooks);
         alone = read_file("Pairfold.sup");
         threads_alone = std::exchange(threads, 0);
         hooks.pipeline_on_one_core = true;
         run_conversion(RunInputs{}, hooks);
         piped = read_file("Pairfold.sup");
-    } catch (...) {
-        ::sched_setaffinity(0, sizeof all, &all);
-        throw;
     }
-    ::sched_setaffinity(0, sizeof all, &all);
     EXPECT_EQ(threads_alone, 0);
     EXPECT_GE(threads, 2);  // the reader and a worker
     const std::string expected = converted_in_memory(catalogue);

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#if !defined(_WIN32)
+#include <sched.h>
+#endif
 
 namespace pairfold::test {
 
@@ -148,5 +153,34 @@ std::string first_lines(const std::string& text, int n);
 
 // The catalogue header used by the tests (any text would do: it is thrown away).
 inline constexpr std::string_view header = "|CON|NAME           |R.A.   |DEC.  |COMP|...";
+
+#if !defined(_WIN32)
+// Keeps this thread to the first of the cores it may use until the end of the scope, then gives it
+// them all back; what the thread runs meanwhile (the run, or a program it starts) sees one core.
+class OnOneCore {
+public:
+    OnOneCore()
+    {
+        if (::sched_getaffinity(0, sizeof all_, &all_) != 0)
+            throw std::runtime_error("cannot read this thread's cores");
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE}; ++cpu) {
+            if (CPU_ISSET(cpu, &all_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        if (::sched_setaffinity(0, sizeof one, &one) != 0)
+            throw std::runtime_error("cannot keep this thread to one core");
+    }
+    ~OnOneCore() { ::sched_setaffinity(0, sizeof all_, &all_); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+
+private:
+    cpu_set_t all_;
+};
+#endif
 
 }  // namespace pairfold::test
