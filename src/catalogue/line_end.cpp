@@ -45,11 +45,22 @@ const char* whole_line_end(const char*, std::size_t) { return nullptr; }
 
 #endif
 
-namespace {
-
-bool blank_line_byte(char c) { return c == ' ' || c == carriage_return || c == line_feed; }
-
-}  // namespace
+const char* past_blanks(const char* start, const char* end)
+{
+    const char* p = start;
+#if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi8(' ');
+    const __m128i returns = _mm_set1_epi8(carriage_return);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blanks), _mm_cmpeq_epi8(bytes, returns))) != 0xFFFF)
+            break;  // the loop below finds the byte that is neither
+    }
+#endif
+    while (p != end && (*p == ' ' || *p == carriage_return))
+        ++p;
+    return p;
+}
 
 const char* after_blank_lines(const char* start, const char* end, long& lines)
 {

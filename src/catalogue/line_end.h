@@ -4,6 +4,8 @@
 // The line reader (line_reader.h) keeps the rule and takes every other line its general way.
 #pragma once
 
+#include "layout.h"
+
 #include <cstddef>
 
 namespace pairfold {
@@ -13,6 +15,13 @@ namespace pairfold {
 // is a line feed or a carriage return (the line stands whole where it is); nullptr otherwise, and
 // always in a build that takes SSE2's macro away.
 const char* whole_line_end(const char* start, std::size_t available);
+
+// The bytes that blank lines are made of: blanks, carriage returns and line feeds.
+inline bool blank_line_byte(char c) { return c == ' ' || c == carriage_return || c == line_feed; }
+
+// The first byte from `start` on (up to `end`) that is neither a blank nor a carriage return, or
+// `end`: how far the rest of a line is blank. 16 bytes at a time where SSE2 is there.
+const char* past_blanks(const char* start, const char* end);
 
 // Where the blank lines that start at `start` end: after the last line feed of the run of blanks,
 // carriage returns and line feeds from `start` on (up to `end`), every line before it being empty

@@ -58,7 +58,7 @@ bool LineReader::next_piece()
 void LineReader::append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const
 {
     if (line.blank)
-        line.blank = std::all_of(bytes, bytes + n, is_blank_or_cr);
+        line.blank = past_blanks(bytes, bytes + n) == bytes + n;
     for (std::size_t i = 0; i < n && size < Line::columns; ++i) {
         if (bytes[i] != carriage_return)
             line.storage[size++] = bytes[i];

@@ -87,7 +87,7 @@ public:
     // are read as ever.
     long skip_blank_lines()
     {
-        if (pos_ == len_ || (buffer_[pos_] != line_feed && buffer_[pos_] != ' ' && buffer_[pos_] != carriage_return))
+        if (pos_ == len_ || !blank_line_byte(buffer_[pos_]))
             return 0;  // a record's first byte, the common case
         long lines = 0;
         pos_ = static_cast<std::size_t>(after_blank_lines(buffer_ + pos_, buffer_ + len_, lines) - buffer_);

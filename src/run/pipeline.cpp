@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "io_buffer.h"
+#include "line_end.h"
 #include "line_reader.h"
 #include "record.h"
 
@@ -21,9 +22,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 
 namespace pairfold {
@@ -114,7 +112,7 @@ struct Chunk {
 // gives the very same Line: carriage returns are dropped wherever they stand (the reader drops them
 // all), the first 168 columns are kept, and of the rest one byte that is a blank only when all of it
 // is. Returns the new length. Only the kept columns are moved, and the rest is looked at up to its
-// first byte that is not a blank.
+// first byte that is neither a blank nor a carriage return.
 std::size_t shorten_long_line(char* line, std::size_t n)
 {
     std::size_t kept = 0;
@@ -123,26 +121,12 @@ std::size_t shorten_long_line(char* line, std::size_t n)
         if (line[i] != carriage_return)
             line[kept++] = line[i];
     }
-    bool more = false;  // a byte past the kept columns that is not a carriage return
-    bool blank = true;  // and every such byte a blank
-#if defined(__SSE2__)
-    // 16 bytes at a time while they are all blanks or carriage returns (a long blank line's case).
-    const __m128i blanks = _mm_set1_epi8(' ');
-    const __m128i returns = _mm_set1_epi8(carriage_return);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
-        const int are_blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks));
-        if ((are_blanks | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns))) != 0xFFFF)
-            break;  // the loop below finds the byte that is neither
-        more = more || are_blanks != 0;
-    }
-#endif
-    for (; i < n && blank; ++i) {
-        if (line[i] != carriage_return) {
-            more = true;
-            blank = line[i] == ' ';
-        }
-    }
+    // The rest is blank when its first byte that is neither a blank nor a carriage return is its end,
+    // and counts when it holds a byte that is not a carriage return.
+    const char* const rest = line + i;
+    const char* const other = past_blanks(rest, line + n);
+    const bool blank = other == line + n;
+    const bool more = !blank || std::memchr(rest, ' ', static_cast<std::size_t>(other - rest)) != nullptr;
     if (!more)
         return kept;
     line[kept] = blank ? ' ' : 'x';
