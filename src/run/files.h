@@ -85,7 +85,13 @@ public:
 
     const std::string& name() const { return name_; }
     // Where the run reads it from.
-    InputSource source() const { return {file_.get(), can_block_}; }
+    InputSource source() const
+    {
+        InputSource source{file_.get(), can_block_};
+        if (by_name_)
+            source.size = size_;  // standard input is read on from where it stands, not from its start
+        return source;
+    }
     const FileIdentity& identity() const { return identity_; }
     // Its size in bytes, or -1 when it is not a regular file and the size is not known.
     long long size() const { return size_; }
@@ -107,6 +113,7 @@ private:
     long long size_ = -1;
     long long modified_ = 0;  // nanoseconds, in the system's own count
     bool can_block_ = false;
+    bool by_name_ = true;  // not standard input
 };
 
 // The intermediate file, written through a buffer that goes to the file when it is full, at flush()

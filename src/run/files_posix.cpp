@@ -125,6 +125,7 @@ InputFile::InputFile(std::string name)
 // A copy of the descriptor: standard input's own flags, shared with whoever gave it, stay as they are.
 InputFile::InputFile(StandardInput) : name_(standard_input_name), file_(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0))
 {
+    by_name_ = false;
     if (!file_)
         throw file_failure(errno, name_);
     take_status();

@@ -163,6 +163,7 @@ InputFile::InputFile(std::string name) : name_(std::move(name))
 // A copy of the handle, which the run closes; a handle's bytes come as they are, with no text mode.
 InputFile::InputFile(StandardInput) : name_(standard_input_name)
 {
+    by_name_ = false;
     HANDLE copy = INVALID_HANDLE_VALUE;
     HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
     if (in == nullptr || in == INVALID_HANDLE_VALUE) {

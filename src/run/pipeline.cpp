@@ -59,12 +59,31 @@ private:
     std::size_t used_ = 0;
 };
 
+// How far a range's reader reads past the range in its first read, for the line that crosses the
+// range's end, and the pieces it reads the rest of a longer line in: both in proportion to the chunk
+// (4 KiB and 64 KiB for the chunks of a real run), in whole multiples of the buffers' alignment.
+std::size_t lookahead_bytes(const PipelineShape& shape)
+{
+    return std::max(IoBuffer::alignment, shape.chunk_bytes / 64 / IoBuffer::alignment * IoBuffer::alignment);
+}
+std::size_t piece_bytes(const PipelineShape& shape)
+{
+    return std::max(IoBuffer::alignment, shape.chunk_bytes / 4 / IoBuffer::alignment * IoBuffer::alignment);
+}
+
 // One piece of the catalogue on its way through the pipeline. Line numbers in it count from the
 // chunk's start; the writer adds the lines of the chunks before.
+//
+// Its input buffer holds, from its start: IoBuffer::alignment bytes that the chunk's lines may begin
+// in (the bytes a reader carries over, or the end of the range before), the chunk's bytes, a range
+// reader's look past its range, room for a line that crosses the range's end to be shortened onto,
+// and line_slack. A range reader reads the rest of a long line into `piece`, a buffer of its own,
+// whose memory is touched only where such a line is met.
 struct Chunk {
     explicit Chunk(const PipelineShape& shape)
-        : capacity(shape.chunk_bytes), input(IoBuffer::alignment + capacity + line_slack, true),
-          output(shape.output_bytes)
+        : capacity(shape.chunk_bytes),
+          buffer_size(IoBuffer::alignment + capacity + lookahead_bytes(shape) + record_columns + 2 + line_slack),
+          input(buffer_size, true), piece(piece_bytes(shape)), output(shape.output_bytes)
     {
     }
 
@@ -83,16 +102,19 @@ struct Chunk {
     // after them that the fast path may read.
     LineReader reader(std::size_t begin, std::size_t end) const
     {
-        return LineReader(bytes().substr(begin, end - begin), capacity + line_slack - end);
+        return LineReader(bytes().substr(begin, end - begin), buffer_size - start - end);
     }
     LineReader reader(std::size_t begin = 0) const { return reader(begin, size); }
 
     // The reader's part.
-    std::size_t capacity;
+    std::size_t capacity;              // of a reader's chunk, and a range's bytes
+    std::size_t buffer_size;
     IoBuffer input;
+    IoBuffer piece;                    // a range reader's, for the rest of a long line
     std::size_t start = 0;             // where the chunk's bytes begin in `input`
     std::size_t size = 0;              // whole lines; the last one's line feed missing at the input's end
     bool first = false;                // begins with the header
+    bool last = false;                 // the input ends after these lines (a range's reader says so)
     std::exception_ptr read_failure;   // the input failed after these lines
 
     // The worker's part.
@@ -108,29 +130,34 @@ struct Chunk {
     std::exception_ptr failure;        // the first failure of the worker's records
 };
 
-// Shortens a line that has no line feed within a whole chunk to what a record can use of it, which
-// gives the very same Line: carriage returns are dropped wherever they stand (the reader drops them
-// all), the first 168 columns are kept, and of the rest one byte that is a blank only when all of it
-// is. Returns the new length. Only the kept columns are moved, and the rest is looked at up to its
-// first byte that is neither a blank nor a carriage return.
-std::size_t shorten_long_line(char* line, std::size_t n)
+// What a record can use of a line too long to hold whole, which gives the very same Line: carriage
+// returns are dropped wherever they stand (the reader drops them all), the first 168 columns are
+// kept, and of the rest one byte that is a blank only when all of it is blank, and that is there only
+// when the rest holds a byte other than a carriage return. `line` holds `n` bytes in this form already
+// (none at first); appends to it the `m` bytes of `more` (no line feed among them; `more` may be
+// `line` itself, from its start, to shorten a line where it stands) and returns the new length, at
+// most record_columns + 1. Only the kept columns are moved, and the rest is looked at up to its first
+// byte that is neither a blank nor a carriage return.
+std::size_t shorten_onto(char* line, std::size_t n, const char* more, std::size_t m)
 {
-    std::size_t kept = 0;
     std::size_t i = 0;
-    for (; i < n && kept < record_columns; ++i) {
-        if (line[i] != carriage_return)
-            line[kept++] = line[i];
+    for (; i < m && n < record_columns; ++i) {
+        if (more[i] != carriage_return)
+            line[n++] = more[i];
     }
-    // The rest is blank when its first byte that is neither a blank nor a carriage return is its end,
-    // and counts when it holds a byte that is not a carriage return.
-    const char* const rest = line + i;
-    const char* const other = past_blanks(rest, line + n);
-    const bool blank = other == line + n;
-    const bool more = !blank || std::memchr(rest, ' ', static_cast<std::size_t>(other - rest)) != nullptr;
-    if (!more)
-        return kept;
-    line[kept] = blank ? ' ' : 'x';
-    return kept + 1;
+    const char* const rest = more + i;
+    const char* const other = past_blanks(rest, more + m);
+    const bool blank = other == more + m;
+    if (n > record_columns) {  // the rest so far said whether it was blank
+        if (!blank)
+            line[record_columns] = 'x';
+        return n;
+    }
+    const bool counts = !blank || std::memchr(rest, ' ', static_cast<std::size_t>(other - rest)) != nullptr;
+    if (!counts)
+        return n;
+    line[n] = blank ? ' ' : 'x';
+    return n + 1;
 }
 
 // The last line feed of `n` bytes, or nullptr.
@@ -161,6 +188,7 @@ public:
             return false;
         c.first = first_;
         first_ = false;
+        c.last = false;
         c.read_failure = nullptr;
         c.place(tail_.get(), tail_size_);
         tail_size_ = 0;
@@ -185,8 +213,9 @@ public:
                 }
                 return c.size > 0;  // the last line, without a line feed
             }
-            if (c.size == shape_.chunk_bytes)
-                c.place(c.data(), shorten_long_line(c.data(), c.size));
+            // No line ends in the chunk yet: the line is shortened to what a record can use of it,
+            // and placed so that the next read starts on a boundary, after a short read as well.
+            c.place(c.data(), shorten_onto(c.data(), 0, c.data(), c.size));
         }
     }
 
@@ -232,6 +261,172 @@ private:
     bool at_end_ = false;
     bool finished_ = false;
     std::exception_ptr failure_;
+};
+
+// Reads a regular file of known size in ranges of `chunk_bytes`, several at once, each by the thread
+// that converts it: chunk k holds the lines that start in the file's bytes from k * chunk_bytes on,
+// up to the next range. A line starts at the file's start and after each line feed. The chunk's
+// first line is found after the first line feed at or after the byte before its range (the line
+// that crosses into the range is the range before's), and its last line is read on past the range's
+// end up to its line feed, shortened as a reader's chunk shortens a line that fills it. A byte 26
+// ends the input: the range that holds it in its lines ends there, and says so; the ranges after it
+// are not written. A failed read is kept in the chunk after the whole lines before it, as a reader
+// keeps it, so that the first failure in file order is the one reported, with the same lines before.
+class RangeReader {
+public:
+    RangeReader(const InputSource& input, const PipelineShape& shape)
+        : input_(input), range_(shape.chunk_bytes), lookahead_(lookahead_bytes(shape)), piece_(piece_bytes(shape))
+    {
+    }
+
+    // How many ranges the file's size makes; an empty file has one, with no lines.
+    std::size_t ranges() const
+    {
+        const auto size = static_cast<unsigned long long>(input_.size);
+        return size == 0 ? 1 : static_cast<std::size_t>((size + range_ - 1) / range_);
+    }
+
+    // Reads range k into `c`. Safe on several threads at once, each with a chunk of its own.
+    void fill(Chunk& c, std::size_t k) const
+    {
+        c.first = k == 0;
+        c.last = false;
+        c.read_failure = nullptr;
+        c.size = 0;
+        const long long begin = static_cast<long long>(k) * static_cast<long long>(range_);
+        const long long end = std::min(begin + static_cast<long long>(range_), input_.size);
+        // The bytes just before the range are read too, from a boundary of the buffer's alignment:
+        // the byte before the range tells whether a line starts at its first.
+        const std::size_t before = static_cast<std::size_t>(std::min<long long>(begin, IoBuffer::alignment));
+        char* const at = c.input.get() + IoBuffer::alignment - before;  // the file's byte begin - before
+        // Not past the file's size: a read that found the end would be one more. A file grown since
+        // is read on by its last line's rest, and the changed-catalogue check fails the run.
+        const long long offset = begin - static_cast<long long>(before);
+        const auto wanted = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(before + range_ + lookahead_), std::max(0LL, input_.size - offset)));
+        Read read = read_from(offset, at, wanted);
+        if (read.got < before)
+            return;  // the file ends, or its read fails, in the range before, which says so
+        const char* const from = at + (before > 0 ? before - 1 : 0);
+        const char* const range_end = at + before + static_cast<std::size_t>(std::max(0LL, end - begin));
+        const char* stop = at + read.got;  // the bytes known; the input's end when read.ended
+        if (const void* mark = std::memchr(from, end_of_file_mark, static_cast<std::size_t>(stop - from))) {
+            stop = static_cast<const char*>(mark);
+            read.ended = true;
+            read.failure = nullptr;  // the input ended before the failed read
+        }
+
+        const char* first = at;  // the range's first line
+        if (before > 0) {
+            const char* const limit = std::min(range_end - 1, stop);
+            const void* feed = from < limit ? std::memchr(from, line_feed, static_cast<std::size_t>(limit - from)) : nullptr;
+            if (feed == nullptr)
+                return;  // no line starts here, or the input ends before one does: the ranges before hold them
+            first = static_cast<const char*>(feed) + 1;
+        }
+        c.start = static_cast<std::size_t>(first - c.input.get());
+        if (first >= stop) {
+            end_input(c, read);
+            return;
+        }
+        // The range's last line ends at the first line feed from its last byte on.
+        const char* const tail = std::max(first, range_end - 1);
+        if (const void* feed = tail < stop ? std::memchr(tail, line_feed, static_cast<std::size_t>(stop - tail)) : nullptr) {
+            c.size = static_cast<std::size_t>(static_cast<const char*>(feed) + 1 - first);
+            return;
+        }
+        const char* const last_line = after_last_line_feed(first, stop);
+        if (read.ended) {
+            // The last line counts without a line feed at the input's end, not where a read failed.
+            c.size = static_cast<std::size_t>((read.failure ? last_line : stop) - first);
+            end_input(c, read);
+            return;
+        }
+        read_rest_of_line(c, first, last_line, static_cast<std::size_t>(stop - last_line),
+                          offset + static_cast<long long>(read.got));
+    }
+
+private:
+    struct Read {
+        std::size_t got = 0;
+        bool ended = false;            // the file's end, or a failed read, came after these bytes
+        std::exception_ptr failure;
+    };
+
+    // Reads up to `n` bytes from `offset`, as many reads as it takes.
+    Read read_from(long long offset, char* into, std::size_t n) const
+    {
+        Read r;
+        try {
+            while (r.got < n) {
+                const std::size_t got = read_at(input_, offset + static_cast<long long>(r.got), into + r.got, n - r.got);
+                if (got == 0) {
+                    r.ended = true;
+                    break;
+                }
+                r.got += got;
+            }
+        } catch (...) {
+            r.ended = true;
+            r.failure = std::current_exception();
+        }
+        return r;
+    }
+
+    static const char* after_last_line_feed(const char* first, const char* stop)
+    {
+        const char* const feed = last_line_feed(first, static_cast<std::size_t>(stop - first));
+        return feed == nullptr ? first : feed + 1;
+    }
+
+    static void end_input(Chunk& c, const Read& read)
+    {
+        c.last = true;
+        c.read_failure = read.failure;
+    }
+
+    // Reads the rest of the chunk's last line, which begins at `line` with `n` bytes, from `offset`
+    // on, in pieces, shortening it as it comes, up to its line feed or the input's end.
+    void read_rest_of_line(Chunk& c, const char* first, const char* line_start, std::size_t n, long long offset) const
+    {
+        char* const line = c.input.get() + (line_start - c.input.get());
+        std::size_t kept = shorten_onto(line, 0, line, n);
+        char* const piece = c.piece.get();
+        const auto settle = [&](std::size_t length) { c.size = static_cast<std::size_t>(line + length - first); };
+        for (;;) {
+            std::size_t got = 0;
+            try {
+                got = read_at(input_, offset, piece, piece_);
+            } catch (...) {
+                settle(0);  // a line cut short by the failed read is not a line
+                c.last = true;
+                c.read_failure = std::current_exception();
+                return;
+            }
+            const char* piece_end = piece + got;
+            const void* mark = std::memchr(piece, end_of_file_mark, got);
+            if (mark != nullptr)
+                piece_end = static_cast<const char*>(mark);
+            const auto* feed = static_cast<const char*>(std::memchr(piece, line_feed, static_cast<std::size_t>(piece_end - piece)));
+            kept = shorten_onto(line, kept, piece, static_cast<std::size_t>((feed != nullptr ? feed : piece_end) - piece));
+            if (feed != nullptr) {
+                line[kept] = line_feed;
+                settle(kept + 1);
+                return;
+            }
+            if (got == 0 || mark != nullptr) {
+                settle(kept);
+                c.last = true;
+                return;
+            }
+            offset += static_cast<long long>(got);
+        }
+    }
+
+    InputSource input_;
+    std::size_t range_;
+    std::size_t lookahead_;
+    std::size_t piece_;
 };
 
 // The worker's part of a chunk: every record from the first that has a primary magnitude of its own,
@@ -326,19 +521,27 @@ private:
     long lines_before_ = 0;
 };
 
-// The chunks in flight, a ring of slots in file order: the reader fills slot k % n with chunk k once
-// the writer has given it back, a worker converts it, the writer writes it. One mutex guards the
-// counters and states, and each role waits on a condition variable of its own, woken only by what
-// it waits for: the reader by a freed slot, the workers by a filled chunk or the input's end, the
-// writer by either of those or a converted chunk. Each thread holds the lock only to move a chunk
-// on, never while it reads, converts or writes, and wakes the others once it has let go.
+// The chunks in flight, a ring of slots in file order: chunk k goes in slot k % n once the writer has
+// given that slot back, a worker converts it, the writer writes it. The chunks are filled in one of
+// two ways. A reader thread fills them in turn (a pipe, or a file whose size is not known), and a
+// worker takes only a filled chunk. Or the ranges of a regular file are known from the start
+// (RangeReader), and a worker takes the next one whose slot the writer has given back, reads it and
+// converts it. One mutex guards the counters and states, and each role waits on a condition variable
+// of its own, woken only by what it waits for: the reader by a freed slot, the workers by a chunk they
+// may take or the input's end, the writer by either of those or a converted chunk. Each thread holds
+// the lock only to move a chunk on, never while it reads, converts or writes, and wakes the others
+// once it has let go.
 class Ring {
 public:
-    // `wake`, when not no_handle, is set at the stop, for a reader that waits for its input.
-    Ring(std::size_t slots, const PipelineShape& shape, NativeHandle wake) : wake_(wake)
+    // `wake`, when not no_handle, is set at the stop, for a reader that waits for its input. With
+    // `ranges`, the workers read the chunks themselves.
+    Ring(std::size_t slots, const PipelineShape& shape, NativeHandle wake, const RangeReader* ranges = nullptr)
+        : wake_(wake), ranges_(ranges)
     {
         for (std::size_t i = 0; i < slots; ++i)
             slots_.push_back(std::make_unique<Slot>(shape));
+        if (ranges_ != nullptr)
+            end_ = ranges_->ranges();
     }
 
     // The reader's loop: fills each slot in turn, once it is free, until the input is done.
@@ -383,7 +586,7 @@ public:
         }
     }
 
-    // A worker's loop: converts the next filled chunk, whichever it is, until none is left.
+    // A worker's loop: converts the next chunk it may take, whichever it is, until none is left.
     void convert(const Filter& filter)
     {
         FastPath fast;  // this thread's memos
@@ -391,8 +594,8 @@ public:
             std::size_t k = 0;
             {
                 std::unique_lock<std::mutex> hold(mutex_);
-                chunk_filled_.wait(hold, [&] { return stopping_ || next_to_convert_ < filled_ || next_to_convert_ >= end_; });
-                if (stopping_ || next_to_convert_ >= filled_)
+                chunk_filled_.wait(hold, [&] { return stopping_ || can_take() || next_to_convert_ >= end_; });
+                if (stopping_ || !can_take())
                     return;  // stopped, or every chunk there will be is taken
                 k = next_to_convert_++;
             }
@@ -400,8 +603,9 @@ public:
         }
     }
 
-    // The writer's loop, on the caller's thread: writes each chunk in file order, then frees its slot.
-    // While the next chunk is not converted yet, the writer converts one itself rather than wait.
+    // The writer's loop, on the caller's thread: writes each chunk in file order, then frees its slot,
+    // up to the chunk after which the input ends. While the next chunk is not converted yet, the
+    // writer converts one itself rather than wait.
     void write(Writer& writer, const Filter& filter)
     {
         for (std::size_t k = 0;; ++k) {
@@ -410,23 +614,28 @@ public:
                 std::size_t other = 0;
                 {
                     std::unique_lock<std::mutex> hold(mutex_);
-                    writer_wanted_.wait(hold, [&] {
-                        return k >= end_ || next_to_convert_ < filled_ || (k < filled_ && slot.state == State::converted);
-                    });
+                    writer_wanted_.wait(hold, [&] { return k >= end_ || can_take() || converted(k); });
                     if (k >= end_)
                         return;
-                    if (k < filled_ && slot.state == State::converted)
+                    if (converted(k))
                         break;
                     other = next_to_convert_++;
                 }
                 convert_taken(other, filter, writer.fast());
             }
             writer.write(slot.chunk);
+            if (slot.chunk.last)
+                return;
             {
                 const std::lock_guard<std::mutex> hold(mutex_);
                 slot.state = State::free;
+                written_ = k + 1;
             }
-            slot_freed_.notify_one();
+            if (ranges_ != nullptr) {
+                chunk_filled_.notify_one();  // a worker may take the range for this slot
+            } else {
+                slot_freed_.notify_one();
+            }
         }
     }
 
@@ -456,10 +665,22 @@ private:
 
     Slot& at(std::size_t k) { return *slots_[k % slots_.size()]; }
 
-    // Converts chunk k, which this thread has taken, and says so.
+    // Whether the next chunk may be taken, under the lock: it is filled, or its range's slot is free.
+    bool can_take() const
+    {
+        if (ranges_ == nullptr)
+            return next_to_convert_ < filled_;
+        return next_to_convert_ < end_ && next_to_convert_ < written_ + slots_.size();
+    }
+    bool converted(std::size_t k) { return k < next_to_convert_ && at(k).state == State::converted; }
+
+    // Converts chunk k, which this thread has taken (after reading its range), and says so.
     void convert_taken(std::size_t k, const Filter& filter, FastPath& fast)
     {
-        convert_chunk(at(k).chunk, filter, fast);
+        Chunk& chunk = at(k).chunk;
+        if (ranges_ != nullptr)
+            ranges_->fill(chunk, k);
+        convert_chunk(chunk, filter, fast);
         {
             const std::lock_guard<std::mutex> hold(mutex_);
             at(k).state = State::converted;
@@ -469,13 +690,15 @@ private:
 
     std::vector<std::unique_ptr<Slot>> slots_;
     NativeHandle wake_;
+    const RangeReader* ranges_;
     std::mutex mutex_;
     std::condition_variable slot_freed_;     // the reader's
     std::condition_variable chunk_filled_;   // the workers'
     std::condition_variable writer_wanted_;  // the writer's
     std::size_t filled_ = 0;           // chunks the reader has filled so far
+    std::size_t written_ = 0;          // chunks the writer has written and given back
     std::size_t next_to_convert_ = 0;  // the next chunk a worker takes
-    std::size_t end_ = unknown;        // the number of chunks, once the reader has seen the end
+    std::size_t end_ = unknown;        // the number of chunks, once it is known
     bool stopping_ = false;
 };
 
@@ -483,7 +706,11 @@ private:
 // and joins them on every way out.
 class Threads {
 public:
-    Threads(Ring& ring, const std::function<void(int)>& starting) : ring_(ring), starting_(starting) {}
+    // The threads are numbered for `starting` from `first_number` on.
+    Threads(Ring& ring, const std::function<void(int)>& starting, int first_number = 0)
+        : ring_(ring), starting_(starting), first_number_(first_number)
+    {
+    }
     Threads(const Threads&) = delete;
     Threads& operator=(const Threads&) = delete;
     ~Threads()
@@ -498,7 +725,7 @@ public:
     {
         try {
             if (starting_)
-                starting_(static_cast<int>(threads_.size()));
+                starting_(first_number_ + static_cast<int>(threads_.size()));
             threads_.emplace_back([work] {
                 const FloatStateGuard float_state;
                 work();
@@ -512,6 +739,7 @@ public:
 private:
     Ring& ring_;
     const std::function<void(int)>& starting_;
+    int first_number_;
     std::vector<std::thread> threads_;
 };
 
@@ -532,6 +760,21 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
     shape.chunk_bytes = std::max(shape.chunk_bytes, 2 * record_columns);  // room after a long line is shortened
     shape.output_bytes = std::max(shape.output_bytes, Output::capacity);
     const int workers = std::max(1, std::min(shape.threads, usable_cores()));
+    const std::size_t slots = 2 * static_cast<std::size_t>(workers) + 2;
+    if (input.size >= 0 && !input.can_block) {
+        // A regular file of known size: the workers read their ranges of it themselves, and where
+        // none can be started the writer does it all.
+        const RangeReader ranges(input, shape);
+        Ring ring(slots, shape, no_handle, &ranges);
+        Writer writer(filter, out);
+        Threads threads(ring, starting_thread, 1);  // numbered as the workers after a reader
+        for (int i = 0; i < workers; ++i) {
+            if (!threads.start([&] { ring.convert(filter); }))
+                break;
+        }
+        ring.write(writer, filter);
+        return;
+    }
     // A reader waiting for a pipe is woken through a wake event (system.h): by the writer's stop, and
     // by a stop request, which may reach another thread than the reader's.
     const WakeEvent wake(input.can_block);
@@ -541,7 +784,7 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
         input.wake = wake.handle();
     }
     const WakeOnStop wake_on_stop(input.wake);
-    Ring ring(2 * static_cast<std::size_t>(workers) + 2, shape, input.wake);
+    Ring ring(slots, shape, input.wake);
     Reader reader(input, shape);
     Writer writer(filter, out);
 

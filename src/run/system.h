@@ -38,7 +38,8 @@ Failure sharing_violation(std::string file);
 // terminal, a socket) is read only once the system says it has bytes or has ended, so that a reader
 // waiting for it wakes when the run must stop: when `wake` is set (the pipeline's stop, or a stop
 // request, stop.h) or a signal interrupts the wait on this thread after a stop request. A
-// non-blocking one is waited for as well.
+// non-blocking one is waited for as well. `size` is a regular file's size at its open, or -1 where
+// it is not known (a pipe, a device): a file of known size may be read in parts at once (read_at).
 struct InputSource {
     InputSource(NativeHandle file, bool blocks = false, NativeHandle wake_on = no_handle)
         : handle(file), can_block(blocks), wake(wake_on)
@@ -48,11 +49,17 @@ struct InputSource {
     NativeHandle handle;
     bool can_block;
     NativeHandle wake;
+    long long size = -1;
 };
 
 // Reads at most `n` bytes into `into`; returns how many, 0 at the input's end. Throws the file error
 // of a failed read (a Failure without a file name), and Stopped at a stop request or at `wake`.
 std::size_t read_some(const InputSource& input, char* into, std::size_t n);
+
+// Reads at most `n` bytes from byte `offset` of a regular file into `into`, whatever its file
+// position, so that several threads may read parts of it at once; returns how many, 0 at its end.
+// Throws as read_some does, Stopped at a stop request.
+std::size_t read_at(const InputSource& input, long long offset, char* into, std::size_t n);
 
 // An input's bytes as a line reader takes them: read_some, its waits and its stops included.
 class InputBytes final : public ByteSource {

@@ -53,6 +53,18 @@ std::size_t read_some(const InputSource& input, char* into, std::size_t n)
     }
 }
 
+std::size_t read_at(const InputSource& input, long long offset, char* into, std::size_t n)
+{
+    for (;;) {
+        stop_if_requested();
+        const ssize_t got = ::pread(input.handle, into, n, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw file_failure(errno);
+    }
+}
+
 WakeEvent::WakeEvent(bool needed) : handle_(needed ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : no_handle) {}
 
 WakeEvent::~WakeEvent()

@@ -50,6 +50,22 @@ std::size_t read_some(const InputSource& input, char* into, std::size_t n)
     }
 }
 
+std::size_t read_at(const InputSource& input, long long offset, char* into, std::size_t n)
+{
+    const DWORD asked = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    stop_if_requested();
+    OVERLAPPED at{};  // on a handle opened for synchronous reads: a read that waits, from this offset
+    at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xffffffffULL);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    DWORD got = 0;
+    if (::ReadFile(input.handle, into, asked, &got, &at))
+        return got;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF)
+        return 0;  // at or past the file's end
+    throw file_failure(static_cast<int>(error));
+}
+
 WakeEvent::WakeEvent(bool needed) : handle_(no_handle)
 {
     if (needed) {

@@ -203,11 +203,16 @@ TEST(Cli, AMessageQuotesTheWholeFieldAByteZeroIncluded)
     EXPECT_EQ(read_file("Pairfold_7.1s_15x15.sup"), "");
 }
 
-// pairfold-convert with the fault library preloaded and `faults` (shell assignments) set.
+// The command that runs pairfold-convert with the fault library preloaded and `faults` (shell
+// assignments) set, and the outcome of running it.
+std::string command_with_faults(const std::string& faults, const std::string& arguments = "")
+{
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
+           std::string(PAIRFOLD_FAULT_PRELOAD) + "' " + faults + " " + convert_program() + " " + arguments;
+}
 Outcome convert_with_faults(const std::string& faults, const std::string& arguments = "")
 {
-    return shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD='" +
-                 std::string(PAIRFOLD_FAULT_PRELOAD) + "' " + faults + " " + convert_program() + " " + arguments);
+    return shell(command_with_faults(faults, arguments));
 }
 
 // A read that fails for good in the middle of a line: the lines before it are converted and in
@@ -234,16 +239,20 @@ TEST(Cli, ALineCutByAFailedReadIsNotConverted)
 
 // Every read of the catalogue and every write of dbl.sup starts on a 64-byte boundary, where the
 // kernel copies fastest (a start a few bytes past one makes a large read several times slower): on
-// this thread (a small catalogue, or one core) and through the pipeline, with a line longer than a
-// chunk among the others. The fault library records each call's start.
+// this thread (a small catalogue, or one core) and through the pipeline, its workers reading their
+// ranges of the file or its reader a pipe, with a line longer than a chunk among the others. The
+// fault library records each call's start. The pipe is fed in whole pages, so that each read of it
+// takes a whole number of them, as a real reader may not: only the read's start is the program's.
 TEST(Cli, EveryReadAndWriteStartsOnA64ByteBoundary)
 {
     struct Case {
         const char* name;
         int records;
         bool one_core;
+        bool pipe = false;
     };
     for (const Case& c : {Case{"a small catalogue", 12, false}, Case{"through the pipeline", 30000, false},
+                          Case{"through the pipeline from a pipe", 30000, false, true},
                           Case{"a large one on one core", 30000, true}}) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
@@ -251,7 +260,12 @@ TEST(Cli, EveryReadAndWriteStartsOnA64ByteBoundary)
         const std::size_t middle = first_lines(catalogue, c.records / 2).size();
         write_file(catalogue_name, catalogue.substr(0, middle) + std::string(300 * 1024, ' ') + "\n" +
                                        catalogue.substr(middle));
-        const auto run = [] { return convert_with_faults("PAIRFOLD_FAULT_ADDRESSES=addresses.txt"); };
+        const auto run = [&] {
+            if (!c.pipe)
+                return convert_with_faults("PAIRFOLD_FAULT_ADDRESSES=addresses.txt");
+            return shell("dd if=" + std::string(catalogue_name) + " bs=4096 status=none | " +
+                         command_with_faults("PAIRFOLD_FAULT_ADDRESSES=addresses.txt", "-"));
+        };
         Outcome o;
         if (c.one_core) {
             const OnOneCore one_core;  // which the program inherits
@@ -266,7 +280,7 @@ TEST(Cli, EveryReadAndWriteStartsOnA64ByteBoundary)
         std::string misaligned;
         std::istringstream log(read_file("addresses.txt"));
         for (std::string call, name, offset, count; log >> call >> name >> offset >> count;) {
-            if (name != catalogue_name && name != intermediate_name)
+            if (name != catalogue_name && name != intermediate_name && name != "pipe")
                 continue;
             (call == "read" ? reads : writes) += 1;
             if (offset != "0")

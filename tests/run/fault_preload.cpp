@@ -2,7 +2,7 @@
 // the C library's read and close fail with EIO on one file, or plays another program that changes
 // the file being read, chosen through the environment.
 //   PAIRFOLD_FAULT_READ=NAME:N   reads of the file whose name is NAME give its first N bytes, then
-//                                fail with EIO every time
+//                                fail with EIO every time (a read at an offset, from the N-th byte on)
 //   PAIRFOLD_FAULT_READ=NAME:N:nomemory   the same, but the read after the N bytes runs out of
 //                                memory instead: it throws std::bad_alloc into the program
 //   PAIRFOLD_FAULT_CLOSE=NAME    closing the file whose name is NAME really closes it (as Linux does
@@ -29,7 +29,9 @@
 //   PAIRFOLD_FAULT_EVENTFD=1     eventfd fails with EMFILE: no wake event can be made
 //   PAIRFOLD_FAULT_ADDRESSES=FILE   each read and write of a regular file is added to FILE, a
 //                                line each: "read NAME K COUNT" or "write NAME K COUNT", where the
-//                                call's memory starts K bytes past a 64-byte boundary
+//                                call's memory starts K bytes past a 64-byte boundary; and each read
+//                                of a pipe that gets bytes, as "read pipe K COUNT" (the last one
+//                                may end anywhere, so its end, a read of none, is left out)
 //   PAIRFOLD_FAULT_SLOW_NUMBER=TEXT   reading a number whose text begins with TEXT (strtold_l)
 //                                waits, up to 3 s, until another thread of the process waits in
 //                                poll, as a pipeline's reader waits for its pipe (at once in a
@@ -120,14 +122,15 @@ void change_when_due(int fd, ssize_t got)
 
 const auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
 
-// Where the memory of a read or write of a regular file starts, for PAIRFOLD_FAULT_ADDRESSES.
-void log_address(const char* call, int fd, const void* memory, size_t count)
+// Where the memory of a read or write starts, for PAIRFOLD_FAULT_ADDRESSES: of a regular file, or
+// (`pipe_too`) of a pipe.
+void log_address(const char* call, int fd, const void* memory, size_t count, bool pipe_too = false)
 {
     const char* log = std::getenv("PAIRFOLD_FAULT_ADDRESSES");
     struct stat file {};
-    if (log == nullptr || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))
+    if (log == nullptr || ::fstat(fd, &file) != 0 || !(S_ISREG(file.st_mode) || (pipe_too && S_ISFIFO(file.st_mode))))
         return;
-    const std::string path = path_of(fd);
+    const std::string path = S_ISFIFO(file.st_mode) ? std::string("pipe") : path_of(fd);
     const std::string line = std::string(call) + " " + path.substr(path.rfind('/') + 1) + " " +
                              std::to_string(reinterpret_cast<std::uintptr_t>(memory) % 64) + " " +
                              std::to_string(count) + "\n";
@@ -154,6 +157,11 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
     const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
     if (colon == nullptr || !is_named(fd, std::string(setting, colon))) {
         const ssize_t got = real_read(fd, buffer, count);
+        if (got > 0) {
+            struct stat file {};
+            if (::fstat(fd, &file) == 0 && S_ISFIFO(file.st_mode))
+                log_address("read", fd, buffer, count, true);
+        }
         change_when_due(fd, got);
         return got;
     }
@@ -169,6 +177,45 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
     if (got > 0)
         bytes_read += got;
     return got;
+}
+
+// A read at an offset (a pipeline's worker reading its range): the file's first N bytes can be read
+// as by read, and a read from the N-th byte on fails, so that a catalogue read in ranges fails where
+// the same catalogue read in turn does.
+namespace {
+
+ssize_t read_at(int fd, void* buffer, size_t count, long long offset, ssize_t (*real)(int, void*, size_t, off_t))
+{
+    log_address("read", fd, buffer, count);
+    const char* setting = std::getenv("PAIRFOLD_FAULT_READ");
+    const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
+    if (colon == nullptr || !is_named(fd, std::string(setting, colon))) {
+        const ssize_t got = real(fd, buffer, count, static_cast<off_t>(offset));
+        change_when_due(fd, got);
+        return got;
+    }
+    const long long left = std::atoll(colon + 1) - offset;
+    if (left <= 0) {
+        if (std::strstr(colon, ":nomemory") != nullptr)
+            throw std::bad_alloc();
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count < static_cast<size_t>(left) ? count : static_cast<size_t>(left), static_cast<off_t>(offset));
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return read_at(fd, buffer, count, offset, real);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+    return read_at(fd, buffer, count, offset, real);
 }
 
 extern "C" int ftruncate(int fd, off_t length)

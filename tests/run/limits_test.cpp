@@ -30,7 +30,7 @@ TEST(Limits, OneUsableCoreConvertsWithoutThreads)
         piped = read_file("Pairfold.sup");
     }
     EXPECT_EQ(threads_alone, 0);
-    EXPECT_GE(threads, 2);  // the reader and a worker
+    EXPECT_GE(threads, 1);  // a worker beside the run's own thread
     const std::string expected = converted_in_memory(catalogue);
     EXPECT_TRUE(same_text(expected, alone));
     EXPECT_TRUE(same_text(expected, piped));

@@ -68,11 +68,21 @@ Outcome sequential(const std::string& catalogue, const Filter& filter)
     });
 }
 
+// How the pipeline gets its chunks: from a reader thread, as from a pipe, or from its workers, each
+// reading its own range of a file whose size it is told.
+enum class Reading { by_a_reader, in_ranges };
+const Reading both_ways[] = {Reading::by_a_reader, Reading::in_ranges};
+const char* name_of(Reading reading) { return reading == Reading::in_ranges ? "in ranges" : "by a reader"; }
+
 Outcome parallel(const std::string& catalogue, const Filter& filter, const PipelineShape& shape,
-                 const std::function<void(int)>& starting_thread = {})
+                 Reading reading = Reading::by_a_reader, const std::function<void(int)>& starting_thread = {})
 {
-    return outcome_of(catalogue,
-                      [&](NativeHandle fd, Output& out) { convert_in_parallel(fd, filter, out, shape, starting_thread); });
+    return outcome_of(catalogue, [&](NativeHandle fd, Output& out) {
+        InputSource input(fd);
+        if (reading == Reading::in_ranges)
+            input.size = static_cast<long long>(catalogue.size());
+        convert_in_parallel(input, filter, out, shape, starting_thread);
+    });
 }
 
 std::string line_with(const char* primary, const char* name = "ABC 12")
@@ -148,10 +158,12 @@ TEST(Pipeline, GivesTheSequentialOutcomeWhereverTheChunksAreCut)
         for (const Filter& filter : {everything, sorted}) {
             const Outcome expected = sequential(bytes, filter);
             for (const PipelineShape& shape : shapes) {
-                SCOPED_TRACE(name + ", chunks of " + std::to_string(shape.chunk_bytes) + " bytes, output of " +
-                             std::to_string(shape.output_bytes) + ", " + std::to_string(shape.threads) + " threads" +
-                             (filter.on ? ", sorted" : ""));
-                EXPECT_EQ(parallel(bytes, filter, shape), expected);
+                for (const Reading reading : both_ways) {
+                    SCOPED_TRACE(name + ", chunks of " + std::to_string(shape.chunk_bytes) + " bytes, output of " +
+                                 std::to_string(shape.output_bytes) + ", " + std::to_string(shape.threads) +
+                                 " threads, read " + name_of(reading) + (filter.on ? ", sorted" : ""));
+                    EXPECT_EQ(parallel(bytes, filter, shape, reading), expected);
+                }
             }
         }
     }
@@ -207,7 +219,55 @@ TEST(Pipeline, RandomCataloguesAndShapes)
         filter.separation = 2.3;
         filter.primary = filter.secondary = 9;
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(parallel(bytes, filter, shape), sequential(bytes, filter));
+        const Outcome expected = sequential(bytes, filter);
+        for (const Reading reading : both_ways) {
+            SCOPED_TRACE(name_of(reading));
+            ASSERT_EQ(parallel(bytes, filter, shape, reading), expected);
+        }
+    }
+}
+
+// Workers reading their own ranges against the sequential conversion, where ranges are hardest to
+// cut: lines longer than a range, or crossing several; bad records in two ranges at once, of which
+// the first in file order must win even when a later range fails first; a byte 26 just before, at
+// and just after a range's start; no line feed at the end; ranges of empty and blank lines.
+TEST(Pipeline, RangesReadByTheWorkersGiveTheSequentialOutcome)
+{
+    std::mt19937 random(1012027);  // fixed seed: a failure can be replayed
+    const char* const primaries[] = {"", "", "5.5", "9.25", "var.", "2 v", "12"};
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t range = 336 + random() % 1200;
+        const PipelineShape shape{range, 200 + random() % 3000, 1 + static_cast<int>(random() % 4)};
+        std::string bytes = std::string(header) + "\n";
+        const int records = static_cast<int>(random() % 80);
+        int bad = 0;
+        for (int i = 0; i < records; ++i) {
+            const auto pick = random() % 100;
+            std::string line = line_with(primaries[random() % 7]);
+            if (pick < 3 && bad < 2) {
+                line = line_with(bad++ == 0 ? "vAR" : "1E99");  // two failures, often ranges apart
+            } else if (pick < 10) {
+                line += std::string(random() % (3 * range), pick % 2 ? 'z' : ' ');  // as long as ranges
+            } else if (pick < 14) {
+                line = std::string(random() % (2 * range), "\n \r"[random() % 3]);
+            } else if (pick < 17) {
+                line.insert(random() % line.size(), std::string(1 + random() % 3, '\r'));
+            }
+            bytes += line + (random() % 4 == 0 ? "\r\n" : "\n");
+        }
+        if (random() % 3 == 0 && bytes.size() > range + 1) {
+            const std::size_t edge = range * (1 + random() % (bytes.size() / range));
+            bytes.insert(std::min(bytes.size(), edge - 1 + random() % 3), "\x1a");
+        }
+        if (random() % 4 == 0 && bytes.back() == '\n')
+            bytes.pop_back();
+        Filter filter;
+        filter.on = random() % 2 == 0;
+        filter.separation = 2.3;
+        filter.primary = filter.secondary = 9;
+        SCOPED_TRACE("round " + std::to_string(round) + ", ranges of " + std::to_string(range) + " bytes, " +
+                     std::to_string(bytes.size()) + " in all, " + std::to_string(shape.threads) + " workers");
+        ASSERT_EQ(parallel(bytes, filter, shape, Reading::in_ranges), sequential(bytes, filter));
     }
 }
 
@@ -226,8 +286,9 @@ public:
 };
 
 // One worker gives a ring of four slots; the catalogue makes many more chunks than that. A worker
-// that took a chunk beyond the last one filled would convert a slot the reader is filling, or one
-// still waiting to be written: bytes lost or twice, or a run that never ends.
+// that took a chunk beyond the last one filled, or a range whose slot is not given back yet, would
+// convert a slot the reader is filling, or one still waiting to be written: bytes lost or twice, or
+// a run that never ends.
 TEST(Pipeline, AWorkerTakesOnlyFilledChunks)
 {
     std::string catalogue = std::string(header) + "\n";
@@ -235,18 +296,24 @@ TEST(Pipeline, AWorkerTakesOnlyFilledChunks)
         catalogue += line_with(i % 3 == 1 ? "" : "6.5", ("X " + std::to_string(i)).c_str()) + "\n";
     const Outcome expected = sequential(catalogue, Filter{});
     for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const NativeHandle fd = memory_file(catalogue);
-        SlowOutput out;
-        convert_in_parallel(fd, Filter{}, out, PipelineShape{400, 400, 1});
-        close_handle(fd);
-        EXPECT_EQ(out.kept.bytes, expected.bytes);
+        for (const Reading reading : both_ways) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", read " + name_of(reading));
+            const NativeHandle fd = memory_file(catalogue);
+            SlowOutput out;
+            InputSource input(fd);
+            if (reading == Reading::in_ranges)
+                input.size = static_cast<long long>(catalogue.size());
+            convert_in_parallel(input, Filter{}, out, PipelineShape{400, 400, 1});
+            close_handle(fd);
+            EXPECT_EQ(out.kept.bytes, expected.bytes);
+        }
     }
 }
 
 // Threads the system will not start (a process limit, a container's pid limit): the pipeline goes
 // on with those it has, down to the caller's thread alone, with the same bytes and the same failure.
-// Thread 0 is the reader, then come the workers.
+// Thread 0 is the reader, then come the workers; where the workers read ranges there is no reader,
+// and they are numbered from 1 all the same.
 TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
 {
     std::string catalogue = std::string(header) + "\n";
@@ -259,10 +326,11 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
         const char* why;
         int refused;  // this thread and every later one
         int started;  // threads the pipeline then asks for
+        int started_in_ranges;
     } cases[] = {
-        {"no reader: the caller's thread alone", 0, 1},
-        {"a reader and no worker", 1, 2},
-        {"all but the last worker", last, last + 1},
+        {"no reader: the caller's thread alone", 0, 1, 1},
+        {"a reader and no worker", 1, 2, 1},
+        {"all but the last worker", last, last + 1, last},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -273,9 +341,12 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         };
         for (const std::string& text : {catalogue, failing}) {
-            asked = 0;
-            EXPECT_EQ(parallel(text, Filter{}, shape, starting), sequential(text, Filter{}));
-            EXPECT_EQ(asked, c.started);
+            for (const Reading reading : both_ways) {
+                SCOPED_TRACE(name_of(reading));
+                asked = 0;
+                EXPECT_EQ(parallel(text, Filter{}, shape, reading, starting), sequential(text, Filter{}));
+                EXPECT_EQ(asked, reading == Reading::in_ranges ? c.started_in_ranges : c.started);
+            }
         }
     }
 }
@@ -348,8 +419,11 @@ TEST(Pipeline, GivesTheSequentialOutcomeOnTheRealCatalogue)
     for (const Filter& filter : {Filter{}, sorted}) {
         const Outcome expected = sequential(bytes, filter);
         EXPECT_EQ(expected.failure, "");
-        EXPECT_EQ(parallel(bytes, filter, PipelineShape{}), expected);
-        EXPECT_EQ(parallel(bytes, filter, PipelineShape{1000, 500, 4}), expected);
+        for (const Reading reading : both_ways) {
+            SCOPED_TRACE(name_of(reading));
+            EXPECT_EQ(parallel(bytes, filter, PipelineShape{}, reading), expected);
+            EXPECT_EQ(parallel(bytes, filter, PipelineShape{1000, 500, 4}, reading), expected);
+        }
     }
 }
 
