@@ -217,23 +217,45 @@ Outcome convert_with_faults(const std::string& faults, const std::string& argume
 
 // A read that fails for good in the middle of a line: the lines before it are converted and in
 // dbl.sup, the cut line is not, and nothing is renamed. On this thread (a small catalogue) and
-// through the pipeline (one of 4 MiB or more) alike.
+// through the pipeline (one of 4 MiB or more) alike; there, also where the failure falls at the edge
+// of a worker's range (256 KiB), just before or after it, or just past the range's first read.
 TEST(Cli, ALineCutByAFailedReadIsNotConverted)
+{
+    const std::size_t range = 256 * 1024;
+    for (const int records : {12, 30000}) {
+        ScratchDir dir;
+        const std::string catalogue = numbered_catalogue(records);
+        write_file(catalogue_name, catalogue);
+        const std::string whole = converted_in_memory(catalogue);
+        std::vector<std::size_t> cuts = {first_lines(catalogue, 1 + records * 2 / 3).size() + 100};
+        if (records > 12)
+            cuts.insert(cuts.end(), {range - 1, range, range + 1, 3 * range + 4096 + 7});
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE(std::to_string(records) + " records, cut at byte " + std::to_string(cut));
+            const Outcome o = convert_with_faults("PAIRFOLD_FAULT_READ=" + std::string(catalogue_name) + ":" + std::to_string(cut));
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.err, "pairfold-convert: SAC_DSTARS.txt: I/O error 5.\n");
+            EXPECT_FALSE(file_exists("Pairfold.sup"));
+            const auto whole_lines = std::count(catalogue.begin(), catalogue.begin() + static_cast<long>(cut), '\n') - 1;
+            EXPECT_EQ(read_file(intermediate_name), first_lines(whole, static_cast<int>(whole_lines)));
+        }
+    }
+}
+
+// Standard input that is a file read in part already (a script that read its first line): the run
+// reads on from where it stands, as from a pipe, through the pipeline as on this thread.
+TEST(Cli, StandardInputIsReadFromWhereItStands)
 {
     for (const int records : {12, 30000}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         ScratchDir dir;
         const std::string catalogue = numbered_catalogue(records);
-        write_file(catalogue_name, catalogue);
-        const std::string whole = converted_in_memory(catalogue);
-
-        const int whole_lines = records * 2 / 3;
-        const std::size_t cut = first_lines(catalogue, 1 + whole_lines).size() + 100;
-        const Outcome o = convert_with_faults("PAIRFOLD_FAULT_READ=" + std::string(catalogue_name) + ":" + std::to_string(cut));
-        EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, "pairfold-convert: SAC_DSTARS.txt: I/O error 5.\n");
-        EXPECT_FALSE(file_exists("Pairfold.sup"));
-        EXPECT_EQ(read_file(intermediate_name), first_lines(whole, whole_lines));
+        const std::string before = "a line that the script reads itself\n";
+        write_file("input.txt", before + catalogue);
+        const Outcome o = shell("{ dd bs=" + std::to_string(before.size()) + " count=1 of=/dev/null status=none; " +
+                                convert_program() + " -; } < input.txt");
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(same_text(read_file("Pairfold.sup"), converted_in_memory(catalogue)));
     }
 }
 
