@@ -83,7 +83,8 @@ struct Chunk {
     explicit Chunk(const PipelineShape& shape)
         : capacity(shape.chunk_bytes),
           buffer_size(IoBuffer::alignment + capacity + lookahead_bytes(shape) + record_columns + 2 + line_slack),
-          input(buffer_size, true), piece(piece_bytes(shape)), output(shape.output_bytes)
+          input(buffer_size, true), piece(piece_bytes(shape)), output(shape.output_bytes),
+          lead_output(shape.output_bytes)
     {
     }
 
@@ -128,6 +129,12 @@ struct Chunk {
     RecordReader records;              // after the worker's last record
     ChunkOutput output;
     std::exception_ptr failure;        // the first failure of the worker's records
+
+    // The lead, the records before left_end, converted by a worker once the primary magnitude carried
+    // into the chunk is known; else by the writer.
+    bool lead_done = false;
+    ChunkOutput lead_output;
+    std::exception_ptr lead_failure;
 };
 
 // What a record can use of a line too long to hold whole, which gives the very same Line: carriage
@@ -435,6 +442,7 @@ void convert_chunk(Chunk& c, const Filter& filter, FastPath& fast)
 {
     c.output.clear();
     c.failure = nullptr;
+    c.lead_done = false;
     c.resume_at = c.size;
     try {
         LineReader lines = c.reader();
@@ -473,6 +481,39 @@ void convert_chunk(Chunk& c, const Filter& filter, FastPath& fast)
     }
 }
 
+// The chunk's lead, on a worker's thread, with `primary` the primary magnitude columns carried into
+// the chunk: converted into the lead's own output, and its failure kept, as the writer would have
+// met them. A lead whose lines do not all fit is left to the writer whole.
+void convert_lead(Chunk& c, const Filter& filter, FastPath& fast, std::string_view primary)
+{
+    c.lead_output.clear();
+    c.lead_failure = nullptr;
+    RecordReader records;
+    records.remember_primary(primary.data());
+    LineReader lead = c.reader(c.records_begin, c.left_end);
+    long line_number = c.records_begin_line;
+    try {
+        convert_records(lead, records, fast, line_number, filter, c.lead_output);
+    } catch (const ChunkOutput::Full&) {
+        return;
+    } catch (...) {
+        c.lead_failure = std::current_exception();
+    }
+    c.lead_done = true;
+}
+
+// Rethrows a chunk's failure with its line number counted in the whole catalogue.
+[[noreturn]] void rethrow_after(const std::exception_ptr& failure, long lines_before)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (Failure& f) {
+        if (f.line() > 0)
+            f.set_line(f.line() + lines_before);
+        throw;
+    }
+}
+
 // Writes the chunks in file order, finishing the records each one left.
 class Writer {
 public:
@@ -481,17 +522,16 @@ public:
     void write(const Chunk& c)
     {
         long line_number = lines_before_ + c.records_begin_line;
-        convert_part(c.reader(c.records_begin, c.left_end), line_number);
-        out_.write(c.output.data(), c.output.size());
-        if (c.failure) {
-            try {
-                std::rethrow_exception(c.failure);
-            } catch (Failure& failure) {
-                if (failure.line() > 0)
-                    failure.set_line(failure.line() + lines_before_);
-                throw;
-            }
+        if (c.lead_done) {  // a worker's, with the primary magnitude carried_ holds
+            out_.write(c.lead_output.data(), c.lead_output.size());
+            if (c.lead_failure)
+                rethrow_after(c.lead_failure, lines_before_);
+        } else {
+            convert_part(c.reader(c.records_begin, c.left_end), line_number);
         }
+        out_.write(c.output.data(), c.output.size());
+        if (c.failure)
+            rethrow_after(c.failure, lines_before_);
         if (c.left_end < c.size)
             carried_.carry_on_from(c.records);  // the worker's records came last: their primary goes on
         if (c.resume_at < c.size) {
@@ -506,6 +546,8 @@ public:
     }
 
     FastPath& fast() { return fast_; }
+    // The primary magnitude columns carried on from the chunks written so far.
+    std::string_view carried_primary() const { return carried_.remembered_primary(); }
 
 private:
     // Converts whole lines here, in order, with the primary magnitude carried from before.
@@ -536,7 +578,7 @@ public:
     // `wake`, when not no_handle, is set at the stop, for a reader that waits for its input. With
     // `ranges`, the workers read the chunks themselves.
     Ring(std::size_t slots, const PipelineShape& shape, NativeHandle wake, const RangeReader* ranges = nullptr)
-        : wake_(wake), ranges_(ranges)
+        : wake_(wake), ranges_(ranges), lead_bytes_(std::max<std::size_t>(1, shape.chunk_bytes / 64))
     {
         for (std::size_t i = 0; i < slots; ++i)
             slots_.push_back(std::make_unique<Slot>(shape));
@@ -597,9 +639,9 @@ public:
                 chunk_filled_.wait(hold, [&] { return stopping_ || can_take() || next_to_convert_ >= end_; });
                 if (stopping_ || !can_take())
                     return;  // stopped, or every chunk there will be is taken
-                k = next_to_convert_++;
+                k = take();
             }
-            convert_taken(k, filter, fast);
+            convert_taken(k, filter, fast, true);
         }
     }
 
@@ -619,15 +661,20 @@ public:
                         return;
                     if (converted(k))
                         break;
-                    other = next_to_convert_++;
+                    other = take();
                 }
-                convert_taken(other, filter, writer.fast());
+                convert_taken(other, filter, writer.fast(), false);
             }
             writer.write(slot.chunk);
             if (slot.chunk.last)
                 return;
             {
                 const std::lock_guard<std::mutex> hold(mutex_);
+                if (settled_ == k) {  // only the writer knew what primary magnitude this chunk leaves
+                    std::memcpy(settled_primary_, writer.carried_primary().data(), sizeof settled_primary_);
+                    ++settled_;
+                    settle();
+                }
                 slot.state = State::free;
                 written_ = k + 1;
             }
@@ -650,16 +697,26 @@ public:
         slot_freed_.notify_all();
         chunk_filled_.notify_all();
         writer_wanted_.notify_all();
+        lead_wanted_.notify_all();
         if (wake_ != no_handle)
             wake_up(wake_);
     }
 
 private:
     enum class State { free, filled, converted };
+    // What primary magnitude a chunk leaves to the next: that of its last record with one of its
+    // own; the one carried into it, where it has no such record; or, where the worker left records
+    // to the writer (a full output, a failure), what only the writer will know.
+    enum class Leaves { unknown, its_own, what_it_got };
     struct Slot {
         explicit Slot(const PipelineShape& shape) : chunk(shape) {}
         Chunk chunk;
         State state = State::free;
+        bool worker_done = false;   // the worker's part of the chunk is converted
+        Leaves leaves = Leaves::unknown;
+        char leaves_primary[field::Primary::width] = {};
+        bool got_known = false;     // the primary magnitude carried into the chunk is known
+        char got_primary[field::Primary::width] = {};
     };
     static constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
 
@@ -674,16 +731,67 @@ private:
     }
     bool converted(std::size_t k) { return k < next_to_convert_ && at(k).state == State::converted; }
 
-    // Converts chunk k, which this thread has taken (after reading its range), and says so.
-    void convert_taken(std::size_t k, const Filter& filter, FastPath& fast)
+    // Takes the next chunk, under the lock.
+    std::size_t take()
     {
-        Chunk& chunk = at(k).chunk;
+        Slot& slot = at(next_to_convert_);
+        slot.worker_done = slot.got_known = false;
+        return next_to_convert_++;
+    }
+
+    // Settles, under the lock, what primary magnitude is carried into each chunk in turn, as far as
+    // the chunks before say what they leave; wakes the workers that wait for it.
+    void settle()
+    {
+        bool known = false;
+        for (; settled_ < next_to_convert_; ++settled_) {
+            Slot& slot = at(settled_);  // taken and not written: its chunk is chunk settled_
+            if (!slot.got_known) {
+                std::memcpy(slot.got_primary, settled_primary_, sizeof settled_primary_);
+                slot.got_known = known = true;
+            }
+            if (!slot.worker_done || slot.leaves == Leaves::unknown)
+                break;
+            if (slot.leaves == Leaves::its_own)
+                std::memcpy(settled_primary_, slot.leaves_primary, sizeof settled_primary_);
+        }
+        if (known)
+            lead_wanted_.notify_all();
+    }
+
+    // Converts chunk k, which this thread has taken (after reading its range), and says so. A worker
+    // (not the writer, which must not wait for chunks after the one it writes) converts a long lead
+    // too, once what is carried into the chunk is known.
+    void convert_taken(std::size_t k, const Filter& filter, FastPath& fast, bool worker)
+    {
+        Slot& slot = at(k);
+        Chunk& chunk = slot.chunk;
         if (ranges_ != nullptr)
             ranges_->fill(chunk, k);
         convert_chunk(chunk, filter, fast);
+        const bool lead = worker && chunk.left_end - chunk.records_begin >= lead_bytes_;
+        char got[field::Primary::width];
+        {
+            std::unique_lock<std::mutex> hold(mutex_);
+            slot.worker_done = true;
+            slot.leaves = chunk.failure || chunk.resume_at < chunk.size ? Leaves::unknown
+                          : chunk.left_end >= chunk.size                 ? Leaves::what_it_got
+                                                                         : Leaves::its_own;
+            if (slot.leaves == Leaves::its_own)
+                std::memcpy(slot.leaves_primary, chunk.records.remembered_primary().data(), sizeof got);
+            settle();
+            if (lead) {
+                lead_wanted_.wait(hold, [&] { return stopping_ || slot.got_known; });
+                if (stopping_)
+                    return;
+                std::memcpy(got, slot.got_primary, sizeof got);
+            }
+        }
+        if (lead)
+            convert_lead(chunk, filter, fast, std::string_view(got, sizeof got));
         {
             const std::lock_guard<std::mutex> hold(mutex_);
-            at(k).state = State::converted;
+            slot.state = State::converted;
         }
         writer_wanted_.notify_one();  // only the writer waits for a converted chunk
     }
@@ -695,6 +803,10 @@ private:
     std::condition_variable slot_freed_;     // the reader's
     std::condition_variable chunk_filled_;   // the workers'
     std::condition_variable writer_wanted_;  // the writer's
+    std::condition_variable lead_wanted_;    // the workers' that wait to convert a lead
+    std::size_t lead_bytes_;                 // a lead this long goes to a worker
+    std::size_t settled_ = 0;                // chunks whose carried primary magnitude is known...
+    char settled_primary_[field::Primary::width] = {' ', ' ', ' ', ' '};  // ...and the one carried on after them
     std::size_t filled_ = 0;           // chunks the reader has filled so far
     std::size_t written_ = 0;          // chunks the writer has written and given back
     std::size_t next_to_convert_ = 0;  // the next chunk a worker takes
