@@ -875,12 +875,15 @@ void convert_in_parallel(InputSource input, const Filter& filter, Output& out, c
     const std::size_t slots = 2 * static_cast<std::size_t>(workers) + 2;
     if (input.size >= 0 && !input.can_block) {
         // A regular file of known size: the workers read their ranges of it themselves, and where
-        // none can be started the writer does it all.
+        // none can be started the writer does it all. The writer converts whenever it has nothing
+        // to write, so it counts as one of the threads that the cores run: on two cores one worker
+        // beside it took 7 % less time than two.
         const RangeReader ranges(input, shape);
         Ring ring(slots, shape, no_handle, &ranges);
         Writer writer(filter, out);
         Threads threads(ring, starting_thread, 1);  // numbered as the workers after a reader
-        for (int i = 0; i < workers; ++i) {
+        const int range_workers = std::max(1, std::min(workers, usable_cores() - 1));
+        for (int i = 0; i < range_workers; ++i) {
             if (!threads.start([&] { ring.convert(filter); }))
                 break;
         }

@@ -322,6 +322,7 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
     const std::string failing = catalogue + line_with("vAR") + "\n" + line_with("7") + "\n";
     const PipelineShape shape{2000, 2000, 3};
     const int last = std::min(shape.threads, usable_cores());  // the pipeline's workers, numbered from 1
+    const int range_last = std::max(1, std::min(last, usable_cores() - 1));  // beside a writer that converts
     const struct {
         const char* why;
         int refused;  // this thread and every later one
@@ -330,7 +331,7 @@ TEST(Pipeline, ThreadsThatCannotStartLeaveTheOutcomeAsItIs)
     } cases[] = {
         {"no reader: the caller's thread alone", 0, 1, 1},
         {"a reader and no worker", 1, 2, 1},
-        {"all but the last worker", last, last + 1, last},
+        {"all but the last worker", last, last + 1, range_last},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
