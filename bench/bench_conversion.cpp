@@ -11,7 +11,9 @@
 //                                             taskset -c 0,1 and on all cores; prints each round and,
 //                                             for each setting, the medians of the ratios to cp.
 //                                             EARLIER, another build's pairfold-convert, is timed in
-//                                             the same rounds, for a before-and-after side by side;
+//                                             the same rounds, for a before-and-after side by side,
+//                                             in a folder of its own with the same catalogue, so
+//                                             that it replaces only its own output;
 //                                             then the unusual shapes (blank primaries, lines of 20
 //                                             blanks, empty lines, short lines, lines that all go
 //                                             to the plain path, of min(MIB, 64) MiB each, and one
@@ -354,8 +356,8 @@ Medians rounds_under(const std::string& pin, int rounds, double share, const cha
         {"file work", pin + "'" + self + "' --file-work " + catalogue + " floor.sup " + std::to_string(share)},
         {"cat", pin + "cat " + catalogue + " >/dev/null"},
     };
-    if (earlier != nullptr)
-        commands.push_back({"earlier build", pin + "'" + earlier + "' >/dev/null"});
+    if (earlier != nullptr)  // in a folder of its own, so that it too replaces only its own output
+        commands.push_back({"earlier build", "cd earlier && " + pin + "'" + earlier + "' >/dev/null"});
     for (Command& c : commands)
         run_command(c.line);  // every timed run replaces an earlier output
     std::vector<double> convert, floor, cat, before, seconds;
@@ -469,6 +471,11 @@ int versus_cp(long mib, int rounds, const char* self, const char* folder, const 
         setenv("TMPDIR", folder, 1);  // where the workspace is made
     setenv("PAIRFOLD_BENCH_MIB", std::to_string(mib).c_str(), 1);
     Workspace& w = workspace();
+    if (earlier != nullptr) {  // the earlier build's folder, with the same catalogue
+        fs::create_directories("earlier");
+        fs::remove("earlier/" + std::string(pairfold::catalogue_name));
+        fs::create_hard_link(pairfold::catalogue_name, "earlier/" + std::string(pairfold::catalogue_name));
+    }
     run_command(std::string("'") + PAIRFOLD_CONVERT + "' >/dev/null");
     const double share = static_cast<double>(fs::file_size("Pairfold.sup")) / static_cast<double>(w.bytes);
     const unsigned seed = std::random_device{}();
