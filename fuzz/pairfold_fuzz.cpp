@@ -55,7 +55,8 @@ Outcome outcome_of(int fd, Convert&& convert)
     return o;
 }
 
-// The pipeline, with chunk edges chosen by the input, must give what the sequential conversion gives.
+// The pipeline, with chunk edges chosen by the input, must give what the sequential conversion gives,
+// its chunks read by a reader thread or (the input says which) as ranges of the file by its workers.
 void compare_pipeline(int fd, const std::uint8_t* data, std::size_t size)
 {
     const pairfold::Filter everything;
@@ -68,7 +69,10 @@ void compare_pipeline(int fd, const std::uint8_t* data, std::size_t size)
     shape.chunk_bytes = 336 + (size > 1 ? data[1] * 4u : 0u);
     shape.output_bytes = 200 + (size > 2 ? data[2] * 8u : 0u);
     shape.threads = 1 + (size > 3 ? data[3] % 4 : 0);
-    const Outcome got = outcome_of(fd, [&](pairfold::Output& out) { pairfold::convert_in_parallel(fd, everything, out, shape); });
+    pairfold::InputSource input(fd);
+    if (size > 4 && data[4] % 2 == 0)
+        input.size = static_cast<long long>(::lseek(fd, 0, SEEK_END));
+    const Outcome got = outcome_of(fd, [&](pairfold::Output& out) { pairfold::convert_in_parallel(input, everything, out, shape); });
     if (got.bytes != expected.bytes || got.failure != expected.failure || got.line != expected.line) {
         std::fprintf(stderr, "pipeline and sequential disagree: %zu/%zu bytes, \"%s\" line %ld / \"%s\" line %ld\n",
                      got.bytes.size(), expected.bytes.size(), got.failure.c_str(), got.line, expected.failure.c_str(),
