@@ -392,11 +392,12 @@ private:
         c.read_failure = read.failure;
     }
 
-    // Reads the rest of the chunk's last line, which begins at `line` with `n` bytes, from `offset`
-    // on, in pieces, shortening it as it comes, up to its line feed or the input's end.
+    // Reads the rest of the chunk's last line, whose first `n` bytes stand at `line_start` in the
+    // chunk's input (its lines begin at `first`), from `offset` on, in pieces, shortening it as it
+    // comes, up to its line feed or the input's end.
     void read_rest_of_line(Chunk& c, const char* first, const char* line_start, std::size_t n, long long offset) const
     {
-        char* const line = c.input.get() + (line_start - c.input.get());
+        char* const line = c.input.get() + (line_start - c.input.get());  // the same place, to write
         std::size_t kept = shorten_onto(line, 0, line, n);
         char* const piece = c.piece.get();
         const auto settle = [&](std::size_t length) { c.size = static_cast<std::size_t>(line + length - first); };
