@@ -491,9 +491,9 @@ void convert_lead(Chunk& c, const Filter& filter, FastPath& fast, std::string_vi
     c.lead_failure = nullptr;
     RecordReader records;
     records.remember_primary(primary.data());
-    LineReader lead = c.reader(c.records_begin, c.left_end);
     long line_number = c.records_begin_line;
     try {
+        LineReader lead = c.reader(c.records_begin, c.left_end);
         convert_records(lead, records, fast, line_number, filter, c.lead_output);
     } catch (const ChunkOutput::Full&) {
         return;
