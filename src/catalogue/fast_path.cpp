@@ -21,10 +21,9 @@
 // is. The fuzzer and the tests compare the two paths on every input.
 //
 // How: one SSE2 pass over the 176 bytes from column 1 (11 loads, the line's slack included) gives a
-// bit per column: the line reader's own pass over the line, where it read the line in place
-// (line_end.h), else one of the same here. Pieces are copied as whole blocks of 8 to 64 bytes, and
-// the output moves on by their true length: this reads up to line_slack bytes after a line's 168
-// columns (line_reader.h) and writes up to Output::slack bytes after the output line (output.h).
+// bit per column. Pieces are copied as whole blocks of 8 to 64 bytes, and the output moves on by
+// their true length: this reads up to line_slack bytes after a line's 168 columns (line_reader.h) and
+// writes up to Output::slack bytes after the output line (output.h).
 #include "fast_path.h"
 
 #include "decimal.h"
@@ -153,7 +152,24 @@ const FastPath::Known* FastPath::known(Memo& memo, const char* columns, HandBack
 
 namespace {
 
-using Mask = ColumnMask;  // line_end.h
+// Bit c - 1 set where column c is not a blank, for columns 1 to 176.
+struct Mask {
+    std::uint64_t word[3];
+};
+
+Mask non_blank_columns(const char* text)
+{
+    static_assert(11 * 16 <= record_columns + line_slack, "the loads stay within the line and its slack");
+    const __m128i blanks = _mm_set1_epi8(' ');
+    const auto bits = [&](int block) {  // columns 16 * block + 1 to 16 * block + 16
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * block));
+        return std::uint64_t{static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks)))};
+    };
+    const auto word = [&](int first_block) {
+        return bits(first_block) | bits(first_block + 1) << 16 | bits(first_block + 2) << 32 | bits(first_block + 3) << 48;
+    };
+    return {{word(0), word(4), bits(8) | bits(9) << 16 | bits(10) << 32}};
+}
 
 // The field's bits of the mask, bit 0 for its first column.
 template <typename Field>
@@ -257,7 +273,7 @@ std::size_t FastPath::convert(const Line& line, RecordReader& records, const Fil
         ++handed_back_[static_cast<std::size_t>(HandBack::tenths_digit)];
         return handed_back;
     }
-    const Mask mask = line.masked ? line.non_blank : non_blank_columns(text);
+    const Mask mask = non_blank_columns(text);
     const bool own_primary = bits_of<field::Primary>(mask) != 0;
     const char* const primary_columns =
         own_primary ? text + field::Primary::first - 1 : records.remembered_primary().data();

@@ -68,7 +68,6 @@ void LineReader::append(Line& line, std::size_t& size, const char* bytes, std::s
 bool LineReader::read_line(Line& line)
 {
     line.blank = true;
-    line.masked = false;
     if (!next_piece()) {
         line.text = line.storage;
         std::memset(line.storage, ' ', Line::columns);
@@ -77,13 +76,11 @@ bool LineReader::read_line(Line& line)
 
     // The common case: the whole line is in the buffer, its first 168 columns hold no carriage
     // return and the slack after them can be read, so the line is read where it stands. The line-end
-    // pass (line_end.h) tells it at once, with the columns' mask for the fast path; the search below
-    // is the rule, and takes the rest.
+    // pass (line_end.h) tells it at once; the search below is the rule, and takes the rest.
     const char* start = buffer_ + pos_;
     const char* in_place_end = nullptr;  // the line feed of a line read where it stands
     if (readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack)) {
-        in_place_end = whole_line_end(start, len_ - pos_, line.non_blank);
-        line.masked = in_place_end != nullptr;
+        in_place_end = whole_line_end(start, len_ - pos_);
         if (in_place_end == nullptr) {
             const auto* found = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_));
             if (found != nullptr && found - start >= static_cast<std::ptrdiff_t>(Line::columns) &&

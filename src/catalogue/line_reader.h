@@ -27,8 +27,6 @@ struct Line {
 
     const char* text = storage;
     bool blank = true;  // the whole line, past column 168 too, is empty or holds only blanks
-    bool masked = false;  // `non_blank` is the mask of `text` (the line-end pass gave it)
-    ColumnMask non_blank;
     char storage[columns + line_slack] = {};
 
     Line() = default;
@@ -39,7 +37,6 @@ struct Line {
             storage[i] = other.text[i];
         text = storage;
         blank = other.blank;
-        masked = false;  // the slack after the columns is not copied
         return *this;
     }
 

@@ -123,12 +123,12 @@ void change_when_due(int fd, ssize_t got)
 const auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
 
 // Where the memory of a read or write starts, for PAIRFOLD_FAULT_ADDRESSES: of a regular file, or
-// (`pipe_too`) of a pipe.
-void log_address(const char* call, int fd, const void* memory, size_t count, bool pipe_too = false)
+// (`pipe`) of a pipe.
+void log_address(const char* call, int fd, const void* memory, size_t count, bool pipe = false)
 {
     const char* log = std::getenv("PAIRFOLD_FAULT_ADDRESSES");
     struct stat file {};
-    if (log == nullptr || ::fstat(fd, &file) != 0 || !(S_ISREG(file.st_mode) || (pipe_too && S_ISFIFO(file.st_mode))))
+    if (log == nullptr || ::fstat(fd, &file) != 0 || !(pipe ? S_ISFIFO(file.st_mode) : S_ISREG(file.st_mode)))
         return;
     const std::string path = S_ISFIFO(file.st_mode) ? std::string("pipe") : path_of(fd);
     const std::string line = std::string(call) + " " + path.substr(path.rfind('/') + 1) + " " +
@@ -157,11 +157,8 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
     const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
     if (colon == nullptr || !is_named(fd, std::string(setting, colon))) {
         const ssize_t got = real_read(fd, buffer, count);
-        if (got > 0) {
-            struct stat file {};
-            if (::fstat(fd, &file) == 0 && S_ISFIFO(file.st_mode))
-                log_address("read", fd, buffer, count, true);
-        }
+        if (got > 0)
+            log_address("read", fd, buffer, count, true);
         change_when_due(fd, got);
         return got;
     }

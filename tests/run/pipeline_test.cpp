@@ -74,14 +74,20 @@ enum class Reading { by_a_reader, in_ranges };
 const Reading both_ways[] = {Reading::by_a_reader, Reading::in_ranges};
 const char* name_of(Reading reading) { return reading == Reading::in_ranges ? "in ranges" : "by a reader"; }
 
+// The file `fd` of the catalogue's bytes, as the pipeline is to read it.
+InputSource source_of(NativeHandle fd, const std::string& catalogue, Reading reading)
+{
+    InputSource input(fd);
+    if (reading == Reading::in_ranges)
+        input.size = static_cast<long long>(catalogue.size());
+    return input;
+}
+
 Outcome parallel(const std::string& catalogue, const Filter& filter, const PipelineShape& shape,
                  Reading reading = Reading::by_a_reader, const std::function<void(int)>& starting_thread = {})
 {
     return outcome_of(catalogue, [&](NativeHandle fd, Output& out) {
-        InputSource input(fd);
-        if (reading == Reading::in_ranges)
-            input.size = static_cast<long long>(catalogue.size());
-        convert_in_parallel(input, filter, out, shape, starting_thread);
+        convert_in_parallel(source_of(fd, catalogue, reading), filter, out, shape, starting_thread);
     });
 }
 
@@ -300,10 +306,7 @@ TEST(Pipeline, AWorkerTakesOnlyFilledChunks)
             SCOPED_TRACE("round " + std::to_string(round) + ", read " + name_of(reading));
             const NativeHandle fd = memory_file(catalogue);
             SlowOutput out;
-            InputSource input(fd);
-            if (reading == Reading::in_ranges)
-                input.size = static_cast<long long>(catalogue.size());
-            convert_in_parallel(input, Filter{}, out, PipelineShape{400, 400, 1});
+            convert_in_parallel(source_of(fd, catalogue, reading), Filter{}, out, PipelineShape{400, 400, 1});
             close_handle(fd);
             EXPECT_EQ(out.kept.bytes, expected.bytes);
         }
