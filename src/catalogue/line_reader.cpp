@@ -9,8 +9,6 @@ namespace pairfold {
 
 namespace {
 
-bool is_blank_or_cr(char c) { return c == ' ' || c == carriage_return; }
-
 // The usable length of `n` bytes: up to a byte 26 when they hold one.
 std::size_t up_to_mark(const char* bytes, std::size_t n, bool& marked)
 {
@@ -65,7 +63,7 @@ void LineReader::append(Line& line, std::size_t& size, const char* bytes, std::s
     }
 }
 
-bool LineReader::read_line(Line& line)
+bool LineReader::read_line_otherwise(Line& line, const char* not_whole)
 {
     line.blank = true;
     if (!next_piece()) {
@@ -74,13 +72,15 @@ bool LineReader::read_line(Line& line)
         return false;
     }
 
-    // The common case: the whole line is in the buffer, its first 168 columns hold no carriage
-    // return and the slack after them can be read, so the line is read where it stands. The line-end
-    // pass (line_end.h) tells it at once; the search below is the rule, and takes the rest.
+    // A line that stands whole in the buffer, with no carriage return in its first 168 columns and
+    // the slack after them readable, is read where it stands. The line-end pass (line_end.h) tells
+    // the common case at once, where read_line has not already asked it; the search below is the
+    // rule, and takes the rest.
     const char* start = buffer_ + pos_;
     const char* in_place_end = nullptr;  // the line feed of a line read where it stands
-    if (readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack)) {
-        in_place_end = whole_line_end(start, len_ - pos_);
+    if (can_read_in_place(start)) {
+        if (start != not_whole)
+            in_place_end = whole_line_end(start, len_ - pos_);
         if (in_place_end == nullptr) {
             const auto* found = static_cast<const char*>(std::memchr(start, line_feed, len_ - pos_));
             if (found != nullptr && found - start >= static_cast<std::ptrdiff_t>(Line::columns) &&
@@ -89,9 +89,7 @@ bool LineReader::read_line(Line& line)
         }
     }
     if (in_place_end != nullptr) {
-        line.text = start;
-        line.blank = is_blank_or_cr(start[0]) && std::all_of(start, in_place_end, is_blank_or_cr);
-        pos_ += static_cast<std::size_t>(in_place_end - start) + 1;
+        take_in_place(line, start, in_place_end);
         return true;
     }
 

@@ -5,6 +5,7 @@
 #include "layout.h"
 #include "line_end.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -80,7 +81,19 @@ public:
 
     // Reads the next line into `line` and returns true; returns false, and leaves `line` blank,
     // when the input is at its end: no byte left, or the next byte is 26.
-    bool read_line(Line& line);
+    bool read_line(Line& line)
+    {
+        // The common case here, where the loop that reads lines can have it without a call: the
+        // next line stands whole in the buffer, as the line-end pass finds at once.
+        const char* start = buffer_ + pos_;
+        if (pos_ == len_ || !can_read_in_place(start))
+            return read_line_otherwise(line, nullptr);
+        const char* end = whole_line_end(start, len_ - pos_);
+        if (end == nullptr)
+            return read_line_otherwise(line, start);
+        take_in_place(line, start, end);
+        return true;
+    }
 
     // Passes over the empty and all-blank lines that stand whole in the buffer from here, which are
     // no records, in one pass over their bytes; returns how many there were. The lines after them
@@ -98,6 +111,24 @@ public:
     std::size_t consumed() const { return pos_; }
 
 private:
+    static bool is_blank_or_cr(char c) { return c == ' ' || c == carriage_return; }
+
+    // Whether a line from `start` on can be read where it stands: its 168 columns and the slack
+    // after them are readable.
+    bool can_read_in_place(const char* start) const
+    {
+        return readable_end_ - start >= static_cast<std::ptrdiff_t>(Line::columns + line_slack);
+    }
+    // Reads the line that stands whole from `start` to its line feed `end`, where it stands.
+    void take_in_place(Line& line, const char* start, const char* end)
+    {
+        line.text = start;
+        line.blank = is_blank_or_cr(start[0]) && std::all_of(start, end, is_blank_or_cr);
+        pos_ += static_cast<std::size_t>(end - start) + 1;
+    }
+    // read_line for every other line; the line-end pass has found the line at `not_whole` not to
+    // stand whole (nullptr: it has not been asked).
+    bool read_line_otherwise(Line& line, const char* not_whole);
     bool fill();
     bool next_piece();
     void append(Line& line, std::size_t& size, const char* bytes, std::size_t n) const;

@@ -18,13 +18,6 @@ OutputFile::OutputFile(const char* name, const InputFile& catalogue, const std::
     open(catalogue, opened);
 }
 
-char* OutputFile::reserve(std::size_t n)
-{
-    if (capacity - used_ < n)
-        flush();
-    return buffer_.get() + used_;
-}
-
 
 void OutputFile::write(const char* bytes, std::size_t n)
 {

@@ -141,7 +141,12 @@ public:
 
     // Room for `n` (at most `capacity`) more bytes at the returned place; commit() then says how
     // many were written there.
-    char* reserve(std::size_t n) override;
+    char* reserve(std::size_t n) override
+    {
+        if (capacity - used_ < n)
+            flush();
+        return buffer_.get() + used_;
+    }
     void commit(std::size_t n) override { used_ += n; }
     // Bytes of whole lines: copied into the buffer when they fit, else written out at once.
     void write(const char* bytes, std::size_t n) override;
