@@ -127,6 +127,14 @@ const FastPath::Known* FastPath::known(Memo& memo, const char* columns, HandBack
     }
     if (k->key == key)
         return k;
+    return learn<Field>(*k, key, columns, why);
+}
+
+// A text not seen before, read by the plain path's rule and kept at its empty place `k`; nullptr
+// when the rule fails. Out of line: the lines of a catalogue seldom bring one.
+template <typename Field>
+const FastPath::Known* FastPath::learn(Known& k, std::uint64_t key, const char* columns, HandBack& why)
+{
     try {
         SmallText<Field::width> scratch;
         const FieldReading r = read_field<Field>(blank_free({columns, Field::width}, scratch));
@@ -140,8 +148,8 @@ const FastPath::Known* FastPath::known(Memo& memo, const char* columns, HandBack
             const std::int64_t tenths = magnitude_tenths(r.value);
             fresh.figure_size = static_cast<std::uint8_t>(write_magnitude_figure(fresh.figure, tenths) - fresh.figure);
         }
-        *k = fresh;
-        return k;
+        k = fresh;
+        return &k;
     } catch (const Failure&) {
         why = HandBack::bad_number;
         return nullptr;

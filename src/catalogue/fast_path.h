@@ -69,6 +69,8 @@ private:
     struct Known;
     template <typename Field>
     const Known* known(Memo& memo, const char* columns, HandBack& why);
+    template <typename Field>
+    [[gnu::noinline, gnu::cold]] const Known* learn(Known& k, std::uint64_t key, const char* columns, HandBack& why);
 
     bool on_;
     std::unique_ptr<Memo> primaries_;
