@@ -33,7 +33,7 @@ inline const char* whole_line_end(const char* start, std::size_t available)
     // The least byte of columns 1 to 168, found block by block, tells it in one compare.
     const auto block = [&](int b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 16 * b)); };
     const __m128i last = block(10);  // columns 161 to 176
-    __m128i least = _mm_min_epu8(block(0), _mm_unpacklo_epi64(last, last));
+    __m128i least = _mm_min_epu8(block(0), _mm_unpacklo_epi64(last, last));  // with columns 161 to 168
     for (int b = 1; b < 10; ++b)
         least = _mm_min_epu8(least, block(b));
     const __m128i low = _mm_set1_epi8(carriage_return + 1);

@@ -18,7 +18,6 @@ OutputFile::OutputFile(const char* name, const InputFile& catalogue, const std::
     open(catalogue, opened);
 }
 
-
 void OutputFile::write(const char* bytes, std::size_t n)
 {
     if (capacity - used_ >= n) {
